@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/sample_fields.h"
+#include "app/sample/sample_fields.h"
 #include "grid/reg_grid.h"
 
 namespace fastlic::bench {

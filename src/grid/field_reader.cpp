@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "grid/number_scanner.h"
 
@@ -12,30 +13,70 @@ namespace fastlic {
 
 double MaxMagnitude = 0.0;
 
-FieldReadCounts readFieldStreams(std::istream& vectors, std::istream& texture, RegGrid& grid) {
-  NumberScanner vectorScanner(vectors);
-  NumberScanner textureScanner(texture);
+FieldReadCounts readFieldStreams(std::istream& vectors, std::istream& texture, RegGrid& grid,
+                                 double& maxMagnitude) {
+  // Each cell's values come from its own place in each file, so reading one file after the other
+  // fills the grid exactly as reading them in lockstep would.
   FieldReadCounts counts;
   counts.cells = static_cast<long long>(grid.rows) * grid.cols;
+  counts.vectorPairs = readVectorStream(vectors, grid, maxMagnitude);
+  counts.textureValues = readTextureStream(texture, grid);
+  return counts;
+}
 
-  // These live across the whole walk on purpose: a cell whose read fails keeps the last values.
+FieldReadCounts readFieldStreams(std::istream& vectors, std::istream& texture, RegGrid& grid) {
+  return readFieldStreams(vectors, texture, grid, MaxMagnitude);
+}
+
+long long readVectorStream(std::istream& vectors, RegGrid& grid, double& maxMagnitude) {
+  NumberScanner scanner(vectors);
+  long long pairs = 0;
   double a = 0.0;
   double b = 0.0;
-  int t = 0;
   for (int i = 0; i < grid.rows; ++i) {
-    Vector3D* vectorRow = grid.vectors[i];
-    int* textureRow = grid.texture[i];
+    Vector3D* row = grid.vectors[i];
     for (int j = 0; j < grid.cols; ++j) {
-      if (vectorScanner.readDouble(a) && vectorScanner.readDouble(b)) ++counts.vectorPairs;
-      vectorRow[j].x = a;
-      vectorRow[j].y = b;
+      if (scanner.readDouble(a) && scanner.readDouble(b)) ++pairs;
+      row[j].x = a;
+      row[j].y = b;
       const double m = std::sqrt(a * a + b * b);
-      if (m > MaxMagnitude) MaxMagnitude = m;
-      if (textureScanner.readInt(t)) ++counts.textureValues;
-      textureRow[j] = t;
+      if (m > maxMagnitude) maxMagnitude = m;
     }
   }
-  return counts;
+  return pairs;
+}
+
+long long readTextureStream(std::istream& texture, RegGrid& grid) {
+  NumberScanner scanner(texture);
+  long long values = 0;
+  int t = 0;
+  for (int i = 0; i < grid.rows; ++i) {
+    int* row = grid.texture[i];
+    for (int j = 0; j < grid.cols; ++j) {
+      if (scanner.readInt(t)) ++values;
+      row[j] = t;
+    }
+  }
+  return values;
+}
+
+std::string shortFileWarning(const std::string& path, long long read, long long cells,
+                             const char* what) {
+  if (read >= cells) return {};
+  return "warning: " + path + ": " + std::to_string(read) + " of " + std::to_string(cells) + ' ' +
+         what + " read; the remaining cells repeat the last values read (0 where none was)\n";
+}
+
+double largestMagnitude(const RegGrid& grid) {
+  double largest = 0.0;
+  for (int i = 0; i < grid.rows; ++i) {
+    const Vector3D* row = grid.vectors[i];
+    for (int j = 0; j < grid.cols; ++j) {
+      const double m = std::sqrt(row[j].x * row[j].x + row[j].y * row[j].y);
+      if (m > largest) largest = m;
+    }
+  }
+  return largest;
 }
 
 namespace {
@@ -46,9 +87,7 @@ namespace {
 }
 
 void warnShort(const std::string& path, long long read, long long cells, const char* what) {
-  if (read >= cells) return;
-  std::cerr << "warning: " << path << ": " << read << " of " << cells << ' ' << what
-            << " read; the remaining cells repeat the last values read (0 where none was)\n";
+  std::cerr << shortFileWarning(path, read, cells, what);
 }
 
 }  // namespace

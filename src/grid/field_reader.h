@@ -18,10 +18,31 @@ struct FieldReadCounts {
 };
 
 /// Fills every cell of grid in row-major order, one "%lf %lf" pair from vectors and one "%d"
-/// value from texture per cell, in lockstep, and raises MaxMagnitude to each larger magnitude.
+/// value from texture per cell, in lockstep, and raises maxMagnitude to each larger magnitude.
 /// Where a stream runs out or stops parsing, the remaining cells repeat the values last read (0
 /// where none was); a half-read pair changes only x. Values after the last cell are not read.
+FieldReadCounts readFieldStreams(std::istream& vectors, std::istream& texture, RegGrid& grid,
+                                 double& maxMagnitude);
+
+/// readFieldStreams raising the process-wide MaxMagnitude.
 FieldReadCounts readFieldStreams(std::istream& vectors, std::istream& texture, RegGrid& grid);
+
+/// Reads only the "%lf %lf" pairs of vectors into grid, as readFieldStreams does, raising
+/// maxMagnitude; the texture is left alone. Returns how many pairs were read in full.
+long long readVectorStream(std::istream& vectors, RegGrid& grid, double& maxMagnitude);
+
+/// Reads only the "%d" values of texture into grid, as readFieldStreams does. Returns how many
+/// were read in full.
+long long readTextureStream(std::istream& texture, RegGrid& grid);
+
+/// The warning printed for a file that held fewer than cells values, or nothing when it held
+/// enough: "warning: <path>: <read> of <cells> <what> read; the remaining cells repeat ...".
+std::string shortFileWarning(const std::string& path, long long read, long long cells,
+                             const char* what);
+
+/// The largest magnitude sqrt(x*x + y*y) of grid's vectors, or 0 when none is larger (NaN never
+/// counts), as reading the same vectors from a file would leave it.
+double largestMagnitude(const RegGrid& grid);
 
 /// readFieldStreams over two files. A path that cannot be opened and read as a file ends the
 /// process with "Bad Vector Filename: <path>" (checked first) or "Bad Texture Filename: <path>" on

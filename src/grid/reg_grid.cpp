@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace fastlic {
 
@@ -14,6 +15,8 @@ int checkedSize(int size, const char* what) {
   if (size < 1) throw std::invalid_argument(std::string("grid ") + what + " must be at least 1");
   return size;
 }
+
+long long withMargins(long long size) { return size + 2LL * RegGrid::kIndexMargin; }
 
 // Zeroed storage for the planes: all-zero bytes are 0, 0.0 and the zero vector.
 RunBuffer zeroedStorage(std::size_t bytes) {
@@ -28,7 +31,20 @@ long long wrapIndex(int t, int size) { return (static_cast<long long>(t) + size)
 
 }  // namespace
 
+bool RegGrid::fits(long long rowCount, long long colCount) {
+  if (rowCount < 1 || colCount < 1) return false;
+  constexpr long long kMaxIndexable = std::numeric_limits<int>::max();
+  if (withMargins(rowCount) > kMaxIndexable || withMargins(colCount) > kMaxIndexable) return false;
+  return withMargins(rowCount) * withMargins(colCount) <= kMaxIndexable;
+}
+
 RegGrid::Layout RegGrid::layoutFor(int rowCount, int colCount) {
+  checkedSize(rowCount, "rows");
+  checkedSize(colCount, "columns");
+  if (!fits(rowCount, colCount)) {
+    throw std::length_error("a grid of " + std::to_string(rowCount) + " x " +
+                            std::to_string(colCount) + " cells is too large to index");
+  }
   const std::size_t cells = static_cast<std::size_t>(checkedSize(rowCount, "rows")) *
                             static_cast<std::size_t>(checkedSize(colCount, "columns"));
   Layout at{};

@@ -19,8 +19,18 @@ struct CellLocation {
 /// A regular grid of rows x cols cells, each with a field vector, a noise texture value, a hit
 /// count and an accumulated intensity. A position's x selects the row and its y the column.
 struct RegGrid {
-  /// A grid with every plane zero; throws std::invalid_argument unless both sizes are at least 1.
+  /// A grid with every plane zero. Throws std::invalid_argument unless both sizes are at least 1,
+  /// std::length_error when the cells, with room for the engine's margins, would not fit int
+  /// indices (see fits), and std::bad_alloc when the memory cannot be had.
   RegGrid(int rows, int cols);
+
+  /// Cells of margin on every side that the engine's lookup tables may add to a grid; every cell
+  /// index of such a table still fits an int.
+  static constexpr int kIndexMargin = 32;
+
+  /// Whether a grid of rows x cols can be built: both at least 1, and (rows + 2 margins) x
+  /// (cols + 2 margins) cells indexable by int.
+  static bool fits(long long rows, long long cols);
 
  private:
   // Where each plane lies in the one buffer that holds all four.

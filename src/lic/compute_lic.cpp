@@ -71,7 +71,7 @@ void computeLicByLookup(RegGrid& grid) {
   for (int i = 0; i < grid.rows; ++i) {
     for (int j = 0; j < grid.cols; ++j) {
       if (grid.hits[i][j] >= kHitThreshold) continue;
-      traceStreamline(s, i, j);
+      traceStreamline(grid, s, i, j);
       int seedCount = 0;
       const double seedResult = seedConvolve(grid, s, seedCount);
       double value = seedResult;
@@ -356,14 +356,22 @@ void convolveTracedInside(const FlowTable& table, const Indexer& indexer, const 
 
 // The pass with a batch tracer of seedsPerBatch seeds.
 template <int seedsPerBatch, typename Indexer, typename Trace>
-void computeLicByTable(RegGrid& grid, const FlowTable& table, const Indexer& indexer, Trace trace) {
+void computeLicByTable(RegGrid& grid, const FlowTable& table, const Indexer& indexer, Trace trace,
+                       const std::function<void(double)>& progress) {
   int* hits = grid.hits.data();
   double* accum = grid.accum.data();
   const int cells = grid.rows * grid.cols;
   int seeds[seedsPerBatch];
   PointKeys points[seedsPerBatch];
   int next = 0;
+  // About a hundred progress reports per pass, and none at all on small grids.
+  const int reportEvery = progress && cells >= (1 << 18) ? cells / 100 : cells + 1;
+  int nextReport = reportEvery;
   while (next < cells) {
+    if (next >= nextReport) {
+      progress(static_cast<double>(next) / cells);
+      nextReport = next + reportEvery;
+    }
     // A cell passed over here already has enough hits, and hits only grow.
     int seedCount = 0;
     for (; next < cells && seedCount < seedsPerBatch; ++next)
@@ -385,8 +393,8 @@ void computeLicByTable(RegGrid& grid, const FlowTable& table, const Indexer& ind
 
 }  // namespace
 
-void computeLicWith(LicKernel kernel) {
-  RegGrid& grid = *CurrentGrid;
+void computeLIC(RegGrid& grid, const LicOptions& options) {
+  const LicKernel kernel = options.kernel;
   if (kernel == LicKernel::kLookup) {
     computeLicByLookup(grid);
     normalizeAccumulators(grid);
@@ -401,27 +409,31 @@ void computeLicWith(LicKernel kernel) {
     const PackedIndexer indexer(table);
 #if defined(FASTLIC_AVX2_TRACER)
     if (kernel == LicKernel::kAvx2 && __builtin_cpu_supports("avx2")) {
-      computeLicByTable<kSeedsPerQuadBatch>(grid, table, indexer,
-                                            [&](const int* seeds, PointKeys* points) {
-                                              traceBatchAvx2(indexer, cols, seeds, points);
-                                            });
+      computeLicByTable<kSeedsPerQuadBatch>(
+          grid, table, indexer,
+          [&](const int* seeds, PointKeys* points) {
+            traceBatchAvx2(indexer, cols, seeds, points);
+          },
+          options.progress);
     } else
 #endif
     {
       computeLicByTable<kSeedsPerBatch>(
           grid, table, indexer,
-          [&](const int* seeds, PointKeys* points) { traceBatch(indexer, cols, seeds, points); });
+          [&](const int* seeds, PointKeys* points) { traceBatch(indexer, cols, seeds, points); },
+          options.progress);
     }
 #endif
   } else {
     const PlainIndexer indexer(table);
     computeLicByTable<kSeedsPerBatch>(
         grid, table, indexer,
-        [&](const int* seeds, PointKeys* points) { traceBatch(indexer, cols, seeds, points); });
+        [&](const int* seeds, PointKeys* points) { traceBatch(indexer, cols, seeds, points); },
+        options.progress);
   }
   normalizeAccumulators(grid);
 }
 
-void computeLIC() { computeLicWith(LicKernel::kAvx2); }
+void computeLIC() { computeLIC(*CurrentGrid); }
 
 }  // namespace fastlic

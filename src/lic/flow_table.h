@@ -15,6 +15,7 @@ class FlowTable {
  public:
   /// Cells of margin on every side; a streamline point lies within 9.5 of its seed.
   static constexpr int kMargin = 12;
+  static_assert(kMargin <= RegGrid::kIndexMargin, "table indices must fit int on every grid");
 
   /// The grid cell (row-major, -1 where locate says outside) and its texture value (0 outside).
   struct CellSample {

@@ -14,8 +14,7 @@ Vector3D direction(const RegGrid& grid, const Point3D& q) {
 
 }  // namespace
 
-void rk4Step(Point3D& p, double h) {
-  const RegGrid& grid = *CurrentGrid;
+void rk4Step(const RegGrid& grid, Point3D& p, double h) {
   const Vector3D k1 = scaled(direction(grid, p), h);
   const Vector3D k2 = scaled(direction(grid, translated(p, scaled(k1, 0.5))), h);
   const Vector3D k3 = scaled(direction(grid, translated(p, scaled(k2, 0.5))), h);
@@ -26,17 +25,21 @@ void rk4Step(Point3D& p, double h) {
   moveBy(p, d);
 }
 
-void traceStreamline(Streamline& s, int i, int j) {
+void rk4Step(Point3D& p, double h) { rk4Step(*CurrentGrid, p, h); }
+
+void traceStreamline(const RegGrid& grid, Streamline& s, int i, int j) {
   const Point3D centre = pixelCentre(i, j);
   Point3D forward = centre;
   Point3D backward = centre;
   pointAt(s, 0) = centre;
   for (int k = 1; k <= kStreamlineSteps; ++k) {
-    rk4Step(forward, kStepLength);
+    rk4Step(grid, forward, kStepLength);
     pointAt(s, k) = forward;
-    rk4Step(backward, -kStepLength);
+    rk4Step(grid, backward, -kStepLength);
     pointAt(s, -k) = backward;
   }
 }
+
+void traceStreamline(Streamline& s, int i, int j) { traceStreamline(*CurrentGrid, s, i, j); }
 
 }  // namespace fastlic

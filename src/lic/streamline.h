@@ -3,6 +3,7 @@
 #include <array>
 
 #include "grid/point3d.h"
+#include "grid/reg_grid.h"
 
 namespace fastlic {
 
@@ -26,12 +27,18 @@ inline const Point3D& pointAt(const Streamline& s, int k) {
 }
 
 /// Advances p in place by one fourth-order Runge-Kutta step of signed length h along the field of
-/// CurrentGrid, sampled by nearest cell and normalised unless tiny. A step that starts on a zero
-/// vector does not move.
+/// grid, sampled by nearest cell and normalised unless tiny. A step that starts on a zero vector
+/// does not move.
+void rk4Step(const RegGrid& grid, Point3D& p, double h);
+
+/// rk4Step on CurrentGrid.
 void rk4Step(Point3D& p, double h);
 
-/// Fills all 39 points of s from the centre of cell (i, j) of CurrentGrid: 19 steps of +0.5 and
-/// 19 of -0.5. Positions are not wrapped; only the field lookups wrap.
+/// Fills all 39 points of s from the centre of cell (i, j) of grid: 19 steps of +0.5 and 19 of
+/// -0.5. Positions are not wrapped; only the field lookups wrap.
+void traceStreamline(const RegGrid& grid, Streamline& s, int i, int j);
+
+/// traceStreamline on CurrentGrid.
 void traceStreamline(Streamline& s, int i, int j);
 
 }  // namespace fastlic

@@ -7,11 +7,21 @@ ColorMap::ColorMap(int count)
 
 ColorMap MagnitudeColors(4);
 
+ColorMap magnitudeColorMap() {
+  ColorMap map(4);
+  map.entries[0] = {100.0, 100.0, 100.0, 1.0};
+  map.entries[1] = {150.0, 0.0, 0.0, 1.0};
+  map.entries[2] = {255.0, 0.0, 0.0, 1.0};
+  map.entries[3] = {0.0, 0.0, 255.0, 1.0};
+  return map;
+}
+
 void setupColorMap() {
-  MagnitudeColors.entries[0] = {100.0, 100.0, 100.0, 1.0};
-  MagnitudeColors.entries[1] = {150.0, 0.0, 0.0, 1.0};
-  MagnitudeColors.entries[2] = {255.0, 0.0, 0.0, 1.0};
-  MagnitudeColors.entries[3] = {0.0, 0.0, 255.0, 1.0};
+  const ColorMap points = magnitudeColorMap();
+  for (int k = 0; k < points.entryCount; ++k) {
+    MagnitudeColors.entries[static_cast<std::size_t>(k)] =
+        points.entries[static_cast<std::size_t>(k)];
+  }
 }
 
 Point3D colorAt(const ColorMap& map, double x) {

@@ -19,7 +19,11 @@ struct ColorMap {
 /// The colour map of the process: four entries, assigned by setupColorMap at each run.
 extern ColorMap MagnitudeColors;
 
-/// Assigns MagnitudeColors its control points: grey, dark red, red, blue.
+/// A new map with the four control points of the magnitude colours: grey (100, 100, 100), dark
+/// red (150, 0, 0), red (255, 0, 0) and blue (0, 0, 255).
+ColorMap magnitudeColorMap();
+
+/// Assigns MagnitudeColors the control points of magnitudeColorMap.
 void setupColorMap();
 
 /// The colour of a normalised magnitude x: with t = entryCount * x, the blend of entries

@@ -1,22 +1,15 @@
 #include "output/ppm_writer.h"
 
 #include <array>
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "grid/field_reader.h"
-#include "output/color_map.h"
+#include "output/pixel_colors.h"
 
 namespace fastlic {
-
-int channelValue(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 255.0) return 255;
-  // v - whole is exact below 255, so this is rounding with halves away from zero.
-  const int whole = static_cast<int>(v);
-  return whole + static_cast<int>(v - whole >= 0.5);  // no branch: halves are unpredictable
-}
 
 namespace {
 
@@ -39,8 +32,8 @@ constexpr auto kChannelTexts = [] {
   return texts;
 }();
 
-char* appendChannel(char* at, int value, char separator) {
-  const ChannelText& text = kChannelTexts[static_cast<std::size_t>(value)];
+char* appendChannel(char* at, std::uint8_t value, char separator) {
+  const ChannelText& text = kChannelTexts[value];
   std::memcpy(at, text.digits, sizeof text.digits);
   at += text.length;
   *at++ = separator;
@@ -49,26 +42,21 @@ char* appendChannel(char* at, int value, char separator) {
 
 }  // namespace
 
-void writePPM(const RegGrid& grid, std::ostream& out) {
+void writePPM(const RegGrid& grid, std::ostream& out, double maxMagnitude, const ColorMap& colors) {
   out << "P3\t" << grid.cols << '\t' << grid.rows << "\t255\n";
 
-  // Pixels are formatted into a small buffer that is written whenever it fills, so the picture
-  // never has to be held in memory whole.
+  // Pixels are formatted a row at a time into a small buffer that is written whenever it fills,
+  // so the picture never has to be held in memory whole.
   constexpr std::size_t kBufferSize = 1 << 15;
   char buffer[kBufferSize];
   char* at = buffer;
-  const double inverse255 = 1.0 / 255.0;
+  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(grid.cols));
   for (int i = 0; i < grid.rows; ++i) {
-    const Vector3D* vectors = grid.vectors[i];
-    const double* accum = grid.accum[i];
-    for (int j = 0; j < grid.cols; ++j) {
-      const double s = accum[j] * inverse255;
-      double x = length(vectors[j]) / MaxMagnitude;
-      if (!std::isfinite(x)) x = 0.0;
-      const Point3D p = scaled(colorAt(MagnitudeColors, x), s);
-      at = appendChannel(at, channelValue(p.x), ' ');
-      at = appendChannel(at, channelValue(p.y), ' ');
-      at = appendChannel(at, channelValue(p.z), '\n');
+    colorRow(grid, i, maxMagnitude, colors, rgb.data());
+    for (std::size_t c = 0; c < rgb.size(); c += 3) {
+      at = appendChannel(at, rgb[c], ' ');
+      at = appendChannel(at, rgb[c + 1], ' ');
+      at = appendChannel(at, rgb[c + 2], '\n');
       if (buffer + kBufferSize - at < static_cast<std::ptrdiff_t>(kPixelChars)) {
         out.write(buffer, at - buffer);
         at = buffer;
@@ -76,6 +64,10 @@ void writePPM(const RegGrid& grid, std::ostream& out) {
     }
   }
   out.write(buffer, at - buffer);
+}
+
+void writePPM(const RegGrid& grid, std::ostream& out) {
+  writePPM(grid, out, MaxMagnitude, MagnitudeColors);
 }
 
 }  // namespace fastlic

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/run_pipeline.h"
-#include "app/sample_fields.h"
+#include "app/sample/sample_fields.h"
 #include "reference/reference_lic.h"
 #include "support/process.h"
 

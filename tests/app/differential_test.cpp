@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 
-#include "app/sample_fields.h"
+#include "app/sample/sample_fields.h"
 #include "grid/field_reader.h"
 #include "lic/compute_lic.h"
 #include "output/color_map.h"
@@ -121,16 +122,16 @@ struct EngineResult {
 
 EngineResult runEngine(const std::string& vectorPath, const std::string& texturePath, int rows,
                        int cols, LicKernel kernel) {
-  MaxMagnitude = 0.0;
   RegGrid grid(rows, cols);
-  readField(vectorPath, texturePath, grid);
-  setupColorMap();
-  CurrentGrid = &grid;
-  computeLicWith(kernel);
+  std::ifstream vectors(vectorPath);
+  std::ifstream texture(texturePath);
+  double maxMagnitude = 0.0;
+  readFieldStreams(vectors, texture, grid, maxMagnitude);
+  LicOptions options;
+  options.kernel = kernel;
+  computeLIC(grid, options);
   std::ostringstream out;
-  writePPM(grid, out);
-  CurrentGrid = nullptr;
-  MaxMagnitude = 0.0;
+  writePPM(grid, out, maxMagnitude, magnitudeColorMap());
   EngineResult result;
   result.accum.assign(grid.accum.data(), grid.accum.data() + grid.accum.size());
   result.hits.assign(grid.hits.data(), grid.hits.data() + grid.hits.size());

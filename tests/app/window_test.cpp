@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/unit1.h"
-#include "app/vcl/application.h"
-#include "app/window_program.h"
+#include "app/gui/unit1.h"
+#include "app/gui/vcl/application.h"
+#include "app/gui/window_program.h"
 #include "grid/field_reader.h"
 #include "support/process.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/sample_fields.h"
+#include "app/sample/sample_fields.h"
 
 namespace fastlic {
 namespace {

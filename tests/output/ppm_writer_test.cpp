@@ -7,6 +7,7 @@
 
 #include "grid/field_reader.h"
 #include "output/color_map.h"
+#include "output/pixel_colors.h"
 
 namespace fastlic {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/vcl/control.h"
+#include "app/gui/vcl/control.h"
 
 #include <QWidget>
 

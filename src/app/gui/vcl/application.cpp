@@ -1,4 +1,4 @@
-#include "app/vcl/application.h"
+#include "app/gui/vcl/application.h"
 
 #include <QApplication>
 #include <QIcon>

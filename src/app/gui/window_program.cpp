@@ -1,6 +1,6 @@
-#include "app/window_program.h"
+#include "app/gui/window_program.h"
 
-#include "app/unit1.h"
+#include "app/gui/unit1.h"
 
 namespace fastlic {
 

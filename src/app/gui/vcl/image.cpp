@@ -1,4 +1,4 @@
-#include "app/vcl/image.h"
+#include "app/gui/vcl/image.h"
 
 #include <QLabel>
 

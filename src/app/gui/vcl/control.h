@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/vcl/component.h"
+#include "app/gui/vcl/component.h"
 
 class QWidget;
 

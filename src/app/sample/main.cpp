@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/sample_fields.h"
+#include "app/sample/sample_fields.h"
 
 namespace {
 

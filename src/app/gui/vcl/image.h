@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/vcl/control.h"
+#include "app/gui/vcl/control.h"
 
 namespace vcl {
 

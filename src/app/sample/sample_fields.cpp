@@ -1,13 +1,14 @@
-#include "app/sample_fields.h"
+#include "app/sample/sample_fields.h"
 
 #include <array>
 #include <charconv>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "app/run_pipeline.h"
+#include "grid/reg_grid.h"
+#include "grid/uniform_noise.h"
 
 namespace fastlic {
 
@@ -96,13 +97,14 @@ void writeSampleInputs(const std::filesystem::path& folder, SampleFlow flow, std
   checkWritten(vectors, vectorPath);
 
   const std::filesystem::path texturePath = folder / kTextureFileName;
-  // mt19937's sequence is fixed by the standard, and 256 divides 2^32, so this is uniform and the
-  // same on every platform.
-  std::mt19937 generator(seed);
+  RegGrid noise(kRunRows, kRunCols);
+  fillUniformNoise(noise, seed);
   text.clear();
-  for (int cell = 0; cell < kRunRows * kRunCols; ++cell) {
-    text += std::to_string(generator() % 256);
-    text += '\n';
+  for (int i = 0; i < kRunRows; ++i) {
+    for (int j = 0; j < kRunCols; ++j) {
+      text += std::to_string(noise.texture[i][j]);
+      text += '\n';
+    }
   }
   std::ofstream texture(texturePath, std::ios::binary);
   texture << text;

@@ -1,4 +1,4 @@
-#include "app/vcl/form.h"
+#include "app/gui/vcl/form.h"
 
 #include <QApplication>
 #include <QFont>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/vcl/control.h"
+#include "app/gui/vcl/control.h"
 
 namespace vcl {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/vcl/application.h"
+#include "app/gui/vcl/application.h"
 
 namespace fastlic {
 

@@ -1,8 +1,8 @@
 // The window program: one window whose button performs a run, the picture on standard output.
 #include <csignal>
 
-#include "app/vcl/application.h"
-#include "app/window_program.h"
+#include "app/gui/vcl/application.h"
+#include "app/gui/window_program.h"
 
 int main(int argc, char** argv) {
   // The colour map has already been created by static initialisation at this point.

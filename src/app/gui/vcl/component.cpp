@@ -1,4 +1,4 @@
-#include "app/vcl/component.h"
+#include "app/gui/vcl/component.h"
 
 namespace vcl {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/vcl/bit_btn.h"
-#include "app/vcl/form.h"
-#include "app/vcl/image.h"
+#include "app/gui/vcl/bit_btn.h"
+#include "app/gui/vcl/form.h"
+#include "app/gui/vcl/image.h"
 
 /// The main window: two picture areas, which stay empty, and the button that performs a run.
 class TForm1 : public vcl::TForm {

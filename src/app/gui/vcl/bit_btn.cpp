@@ -1,9 +1,9 @@
-#include "app/vcl/bit_btn.h"
+#include "app/gui/vcl/bit_btn.h"
 
 #include <QPushButton>
 
-#include "app/vcl/application.h"
-#include "app/vcl/exception.h"
+#include "app/gui/vcl/application.h"
+#include "app/gui/vcl/exception.h"
 
 namespace vcl {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "app/vcl/component.h"
-#include "app/vcl/exception.h"
-#include "app/vcl/form.h"
+#include "app/gui/vcl/component.h"
+#include "app/gui/vcl/exception.h"
+#include "app/gui/vcl/form.h"
 
 class QApplication;
 

@@ -1,4 +1,4 @@
-#include "app/unit1.h"
+#include "app/gui/unit1.h"
 
 #include <cstdlib>
 
