@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "grid/check.h"
+
 namespace fastlic {
 
 /// One per-cell quantity of a grid, reached as plane[i][j]. It views memory that its grid owns;
@@ -14,8 +16,14 @@ class Plane {
         cols_(static_cast<std::size_t>(cols)),
         size_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {}
 
-  T* operator[](int i) { return cells_ + static_cast<std::size_t>(i) * cols_; }
-  const T* operator[](int i) const { return cells_ + static_cast<std::size_t>(i) * cols_; }
+  T* operator[](int i) {
+    FASTLIC_DCHECK(i >= 0 && static_cast<std::size_t>(i) * cols_ < size_);
+    return cells_ + static_cast<std::size_t>(i) * cols_;
+  }
+  const T* operator[](int i) const {
+    FASTLIC_DCHECK(i >= 0 && static_cast<std::size_t>(i) * cols_ < size_);
+    return cells_ + static_cast<std::size_t>(i) * cols_;
+  }
 
   T* data() { return cells_; }
   const T* data() const { return cells_; }
