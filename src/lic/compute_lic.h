@@ -24,6 +24,8 @@ struct LicOptions {
   /// The tracer to use. Fields with NaN or infinite vectors always take kLookup; a kernel the
   /// processor or the grid size does not allow falls back to the next simpler one.
   LicKernel kernel = LicKernel::kAvx2;
+  /// Threads the pass may use, at least 1; the result is the same at every count.
+  int threads = 1;
   /// Called now and then from the calling thread with the fraction of cells done, 0 to 1.
   std::function<void(double)> progress;
 };
