@@ -6,9 +6,15 @@
 
 int main() {
   reference::Grid grid;
-  if (!reference::read("ps.vec.256.256.3", "noise.256.256", 256, 256, grid)) {
-    std::printf("Bad Vector Filename: ps.vec.256.256.3\n");
-    return 255;
+  switch (reference::read("ps.vec.256.256.3", "noise.256.256", 256, 256, grid)) {
+    case reference::ReadStatus::kOk:
+      break;
+    case reference::ReadStatus::kBadVectorFile:
+      std::printf("Bad Vector Filename: ps.vec.256.256.3\n");
+      return 255;
+    case reference::ReadStatus::kBadTextureFile:
+      std::printf("Bad Texture Filename: noise.256.256\n");
+      return 255;
   }
   reference::convolve(grid);
   reference::writePicture(grid, stdout);

@@ -82,14 +82,14 @@ TEST_F(PpmWriterTest, ChannelsAreRoundedAndClampedAndNaNIsZero) {
 TEST_F(PpmWriterTest, UndefinedMagnitudesAreColouredAsZero) {
   RegGrid grid(1, 2);
   grid.accum[0][0] = 255.0;
-  grid.accum[0][1] = 510.0;  // texture beyond 255 pushes channels past the top
-  MaxMagnitude = 0.0;        // an all-zero field: 0 / 0
-  EXPECT_EQ(written(grid), "P3\t2\t1\t255\n100 100 100\n200 200 200\n");
+  grid.accum[0][1] = 1020.0;  // texture beyond 255 pushes channels past the top: 400 each
+  MaxMagnitude = 0.0;         // an all-zero field: 0 / 0
+  EXPECT_EQ(written(grid), "P3\t2\t1\t255\n100 100 100\n255 255 255\n");
 
   grid.vectors[0][0] = {std::numeric_limits<double>::infinity(), 0, 0};
   grid.vectors[0][1] = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
   MaxMagnitude = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(written(grid), "P3\t2\t1\t255\n100 100 100\n200 200 200\n");
+  EXPECT_EQ(written(grid), "P3\t2\t1\t255\n100 100 100\n255 255 255\n");
 }
 
 }  // namespace

@@ -151,14 +151,14 @@ void colour(double x, const double map[4][3], double out[3]) {
 
 }  // namespace
 
-bool read(const std::string& vectorPath, const std::string& texturePath, int rows, int cols,
-          Grid& g, double startMaxMagnitude) {
+ReadStatus read(const std::string& vectorPath, const std::string& texturePath, int rows, int cols,
+                Grid& g) {
   FILE* vf = std::fopen(vectorPath.c_str(), "r");
   FILE* tf = std::fopen(texturePath.c_str(), "r");
   if (!vf || !tf) {
     if (vf) std::fclose(vf);
     if (tf) std::fclose(tf);
-    return false;
+    return !vf ? ReadStatus::kBadVectorFile : ReadStatus::kBadTextureFile;
   }
   g.rows = rows;
   g.cols = cols;
@@ -167,7 +167,7 @@ bool read(const std::string& vectorPath, const std::string& texturePath, int row
   g.hits.assign(rows, std::vector<int>(cols, 0));
   g.accum.assign(rows, std::vector<double>(cols, 0.0));
 
-  double maxMagnitude = startMaxMagnitude;
+  double maxMagnitude = 0.0;
   double a = 0, b = 0;
   int t = 0;
   for (int i = 0; i < rows; i++) {
@@ -185,7 +185,7 @@ bool read(const std::string& vectorPath, const std::string& texturePath, int row
   std::fclose(vf);
   std::fclose(tf);
   g.maxMagnitude = maxMagnitude;
-  return true;
+  return ReadStatus::kOk;
 }
 
 void convolve(Grid& g) { lic(g); }
@@ -218,14 +218,11 @@ std::string picture(const Grid& g) {
 }
 
 bool run(const std::string& vectorPath, const std::string& texturePath, int rows, int cols,
-         Result& result, double startMaxMagnitude) {
+         Result& result) {
   Grid g;
-  if (!read(vectorPath, texturePath, rows, cols, g, startMaxMagnitude)) return false;
+  if (read(vectorPath, texturePath, rows, cols, g) != ReadStatus::kOk) return false;
   convolve(g);
   result.picture = picture(g);
-  result.rows = rows;
-  result.cols = cols;
-  result.maxMagnitude = g.maxMagnitude;
   result.accum.clear();
   result.hits.clear();
   for (int i = 0; i < rows; i++) {

@@ -24,28 +24,27 @@ struct Grid {
   double maxMagnitude = 0.0;
 };
 
-// The three stages on their own, for measuring them: read returns false when a file cannot be
-// opened; convolve runs the LIC pass; picture formats the PPM with printf, and writePicture
-// writes it to a stream.
-bool read(const std::string& vectorPath, const std::string& texturePath, int rows, int cols,
-          Grid& grid, double startMaxMagnitude = 0.0);
+// Which file, if any, could not be opened.
+enum class ReadStatus { kOk, kBadVectorFile, kBadTextureFile };
+
+// The three stages on their own, for measuring them: read fills grid from the two files (the
+// vector file is checked first); convolve runs the LIC pass; picture formats the PPM with
+// printf, and writePicture writes it to a stream.
+ReadStatus read(const std::string& vectorPath, const std::string& texturePath, int rows, int cols,
+                Grid& grid);
 void convolve(Grid& grid);
 std::string picture(const Grid& grid);
 void writePicture(const Grid& grid, FILE* out);
 
 struct Result {
-  int rows = 0;
-  int cols = 0;
   std::vector<double> accum;  // row-major
   std::vector<int> hits;      // row-major
-  double maxMagnitude = 0.0;
-  std::string picture;  // the PPM bytes
+  std::string picture;        // the PPM bytes
 };
 
-// One run on a rows x cols grid from the two files, with a maximum magnitude that starts at
-// startMaxMagnitude (the engine's only ever rises within a process). Returns false when a file
-// cannot be opened.
+// One run on a rows x cols grid from the two files, with a maximum magnitude that starts at 0.
+// Returns false when a file cannot be opened.
 bool run(const std::string& vectorPath, const std::string& texturePath, int rows, int cols,
-         Result& result, double startMaxMagnitude = 0.0);
+         Result& result);
 
 }  // namespace reference
