@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -34,13 +33,7 @@ const std::filesystem::path& sampleFolder(SampleFlow flow) {
 
 std::unique_ptr<RegGrid> sampleGrid(SampleFlow flow, int rows, int cols) {
   auto grid = std::make_unique<RegGrid>(rows, cols);
-  std::mt19937 generator(1);
-  for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < cols; ++j) {
-      grid->vectors[i][j] = sampleFlowVector(flow, i, j, rows, cols);
-      grid->texture[i][j] = static_cast<int>(generator() % 256);
-    }
-  }
+  fillSampleField(*grid, flow, 1);
   return grid;
 }
 

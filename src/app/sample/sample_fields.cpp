@@ -61,6 +61,15 @@ Vector3D sampleFlowVector(SampleFlow flow, int i, int j, int rows, int cols) {
   return {};
 }
 
+void fillSampleField(RegGrid& grid, SampleFlow flow, std::uint32_t noiseSeed) {
+  for (int i = 0; i < grid.rows; ++i) {
+    for (int j = 0; j < grid.cols; ++j) {
+      grid.vectors[i][j] = sampleFlowVector(flow, i, j, grid.rows, grid.cols);
+    }
+  }
+  fillUniformNoise(grid, noiseSeed);
+}
+
 namespace {
 
 void checkWritten(const std::ofstream& file, const std::filesystem::path& path) {
