@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace fastlic {
 
@@ -38,33 +39,32 @@ bool RegGrid::fits(long long rowCount, long long colCount) {
   return withMargins(rowCount) * withMargins(colCount) <= kMaxIndexable;
 }
 
-RegGrid::Layout RegGrid::layoutFor(int rowCount, int colCount) {
+RegGrid::Storage RegGrid::allocate(int rowCount, int colCount) {
   checkedSize(rowCount, "rows");
   checkedSize(colCount, "columns");
   if (!fits(rowCount, colCount)) {
     throw std::length_error("a grid of " + std::to_string(rowCount) + " x " +
                             std::to_string(colCount) + " cells is too large to index");
   }
-  const std::size_t cells = static_cast<std::size_t>(checkedSize(rowCount, "rows")) *
-                            static_cast<std::size_t>(checkedSize(colCount, "columns"));
-  Layout at{};
-  at.vectors = 0;
-  at.hits = alignedOffset(at.vectors + cells * sizeof(Vector3D));
-  at.texture = alignedOffset(at.hits + cells * sizeof(int));
-  at.accum = alignedOffset(at.texture + cells * sizeof(int));
-  at.total = at.accum + cells * sizeof(double);
-  return at;
+  const std::size_t cells = static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(colCount);
+  const std::size_t vectors = 0;
+  const std::size_t hits = alignedOffset(vectors + cells * sizeof(Vector3D));
+  const std::size_t texture = alignedOffset(hits + cells * sizeof(int));
+  const std::size_t accum = alignedOffset(texture + cells * sizeof(int));
+  return {zeroedStorage(accum + cells * sizeof(double)), vectors, hits, texture, accum};
 }
 
 RegGrid::RegGrid(int rowCount, int colCount)
-    : layout_(layoutFor(rowCount, colCount)),
-      storage_(zeroedStorage(layout_.total)),
-      rows(rowCount),
+    : RegGrid(rowCount, colCount, allocate(rowCount, colCount)) {}
+
+RegGrid::RegGrid(int rowCount, int colCount, Storage storage)
+    : rows(rowCount),
       cols(colCount),
-      vectors(reinterpret_cast<Vector3D*>(storage_.data() + layout_.vectors), rows, cols),
-      hits(reinterpret_cast<int*>(storage_.data() + layout_.hits), rows, cols),
-      texture(reinterpret_cast<int*>(storage_.data() + layout_.texture), rows, cols),
-      accum(reinterpret_cast<double*>(storage_.data() + layout_.accum), rows, cols) {}
+      vectors(reinterpret_cast<Vector3D*>(storage.block.data() + storage.vectors), rows, cols),
+      hits(reinterpret_cast<int*>(storage.block.data() + storage.hits), rows, cols),
+      texture(reinterpret_cast<int*>(storage.block.data() + storage.texture), rows, cols),
+      accum(reinterpret_cast<double*>(storage.block.data() + storage.accum), rows, cols),
+      storage_(std::move(storage.block)) {}
 
 bool truncateToInt(double x, int& truncated) {
   // Written so that NaN fails both comparisons.

@@ -32,17 +32,6 @@ struct RegGrid {
   /// (cols + 2 margins) cells indexable by int.
   static bool fits(long long rows, long long cols);
 
- private:
-  // Where each plane lies in the one buffer that holds all four.
-  struct Layout {
-    std::size_t vectors, hits, texture, accum, total;
-  };
-  static Layout layoutFor(int rows, int cols);
-
-  Layout layout_;
-  RunBuffer storage_;  // declared before the planes, which point into it
-
- public:
   int rows;
   int cols;
   Plane<Vector3D> vectors;
@@ -67,6 +56,17 @@ struct RegGrid {
 
   /// The texture value of the located cell as a double, or 0.0 outside.
   double sampleTexture(const Point3D& p) const;
+
+ private:
+  // The one zeroed block that holds all four planes, and where each plane starts in it.
+  struct Storage {
+    RunBuffer block;
+    std::size_t vectors, hits, texture, accum;
+  };
+  static Storage allocate(int rows, int cols);
+  RegGrid(int rows, int cols, Storage storage);
+
+  RunBuffer storage_;  // the planes view it; moving a RunBuffer keeps its block where it is
 };
 
 /// The grid of the run in progress; empty outside a run. The tracer and the LIC pass read it.
