@@ -25,12 +25,18 @@ void runPipeline(std::ostream& out) {
 }
 
 bool finishPictureOutput(const char* program) {
-  std::cout.flush();
-  errno = 0;
-  if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  const int error = errno;
+  // A stream writes nothing more after its first failed write, so the reason for a failure in the
+  // middle of the picture survives only in errno: it is taken before any other call can replace it.
+  int reason = errno;
+  if (std::cout && !std::ferror(stdout)) {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout) std::fflush(stdout);
+    if (std::cout && !std::ferror(stdout)) return true;
+    reason = errno;
+  }
   std::cerr << program << ": could not write the picture to standard output"
-            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+            << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << '\n';
   return false;
 }
 

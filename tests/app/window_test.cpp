@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -177,6 +180,124 @@ TEST_F(WindowTest, StartUpShowsWhatEscapesAndStillReturnsZero) {
     EXPECT_EQ(fastlic::runWindowProgram(failing), 0);
     // Anything that is not an Exception is shown as one with an empty message.
     EXPECT_EQ(messages, std::vector<std::string>{vclException ? "no window system here" : ""});
+  }
+}
+
+// Sets an environment variable for the life of the object, and puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) old_ = old;
+    hadOld_ = old != nullptr;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (hadOld_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool hadOld_;
+};
+
+TEST_F(WindowTest, StartUpWithoutADisplaySaysSoAndFails) {
+  const ScopedEnv platform("QT_QPA_PLATFORM", nullptr);
+  const ScopedEnv x("DISPLAY", nullptr);
+  const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  vcl::TApplication headless(gArgc, gArgv);
+  std::vector<std::string> messages;
+  headless.SetExceptionDisplay([&messages](const std::string& m) { messages.push_back(m); });
+  // Neither 0 (success) nor 255 (a missing input file) nor 1 (a picture not written).
+  EXPECT_EQ(fastlic::runWindowProgram(headless), 3);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("no display"), std::string::npos) << messages[0];
+  EXPECT_EQ(headless.MainForm(), nullptr);
+}
+
+// Components built and destroyed in one order; the widgets of every control made on the way are
+// watched, and each must be gone at the end. A widget deleted twice is caught by AddressSanitizer,
+// one never deleted by the watch.
+struct OwnershipCase {
+  const char* name;
+  std::function<void(std::vector<QPointer<QWidget>>& watched)> buildAndDestroy;
+};
+
+TEST_F(WindowTest, EveryComponentDeletesItsWidgetOnceWhateverTheOrder) {
+  const OwnershipCase cases[] = {
+      {"a control with no owner",
+       [](auto& watched) {
+         auto* button = new vcl::TBitBtn(nullptr);
+         watched = {button->Widget()};
+         delete button;
+       }},
+      {"a form with its controls",
+       [](auto& watched) {
+         auto* form = new vcl::TForm(nullptr);
+         auto* image = new vcl::TImage(form);
+         auto* button = new vcl::TBitBtn(form);
+         watched = {form->Widget(), image->Widget(), button->Widget()};
+         delete form;
+       }},
+      {"a control before its form",
+       [](auto& watched) {
+         auto* form = new vcl::TForm(nullptr);
+         auto* image = new vcl::TImage(form);
+         auto* button = new vcl::TBitBtn(form);
+         watched = {form->Widget(), image->Widget(), button->Widget()};
+         delete button;
+         EXPECT_TRUE(watched[2].isNull());
+         // The rest of the form is untouched.
+         EXPECT_FALSE(watched[0].isNull());
+         EXPECT_EQ(watched[1]->parentWidget(), watched[0]);
+         delete form;
+       }},
+      {"a control owned by a control",
+       [](auto& watched) {
+         auto* form = new vcl::TForm(nullptr);
+         auto* button = new vcl::TBitBtn(form);
+         auto* image = new vcl::TImage(button);
+         watched = {form->Widget(), button->Widget(), image->Widget()};
+         EXPECT_EQ(watched[2]->parentWidget(), watched[1]);
+         delete form;
+       }},
+      {"an application with its form",
+       [](auto& watched) {
+         auto* application = new vcl::TApplication(gArgc, gArgv);
+         auto* form = new vcl::TForm(application);
+         auto* button = new vcl::TBitBtn(form);
+         watched = {form->Widget(), button->Widget()};
+         delete application;
+       }},
+      {"a form before its application",
+       [](auto& watched) {
+         auto* application = new vcl::TApplication(gArgc, gArgv);
+         auto* form = new vcl::TForm(application);
+         auto* button = new vcl::TBitBtn(form);
+         watched = {form->Widget(), button->Widget()};
+         delete form;
+         delete application;
+       }},
+  };
+  for (const OwnershipCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<QPointer<QWidget>> watched;
+    c.buildAndDestroy(watched);
+    ASSERT_FALSE(watched.empty());
+    for (std::size_t n = 0; n < watched.size(); ++n) {
+      EXPECT_TRUE(watched[n].isNull()) << "widget " << n << " outlived its component";
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 // Asks the window with a given title to close, as a window manager's close button does: it sends
-// WM_DELETE_WINDOW, so the program closes the window itself and ends normally.
-// usage: x_close_window TITLE   (on the display named by DISPLAY)
+// WM_DELETE_WINDOW, so the program closes the window itself and ends normally. With --destroy it
+// destroys the window instead, as a window manager that dies badly can: the program finds its
+// window gone without being asked.
+// usage: x_close_window [--destroy] TITLE   (on the display named by DISPLAY)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -32,20 +34,27 @@ Window findByTitle(Display* display, Window window, const char* title) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: x_close_window TITLE\n");
+  const bool destroy = argc == 3 && std::strcmp(argv[1], "--destroy") == 0;
+  if (argc != 2 && !destroy) {
+    std::fprintf(stderr, "usage: x_close_window [--destroy] TITLE\n");
     return 2;
   }
+  const char* title = argv[argc - 1];
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "x_close_window: cannot open the display\n");
     return 1;
   }
-  const Window window = findByTitle(display, DefaultRootWindow(display), argv[1]);
+  const Window window = findByTitle(display, DefaultRootWindow(display), title);
   if (window == 0) {
-    std::fprintf(stderr, "x_close_window: no window titled '%s'\n", argv[1]);
+    std::fprintf(stderr, "x_close_window: no window titled '%s'\n", title);
     XCloseDisplay(display);
     return 1;
+  }
+  if (destroy) {
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return 0;
   }
   XEvent event{};
   event.xclient.type = ClientMessage;

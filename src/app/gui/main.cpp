@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
   // The colour map has already been created by static initialisation at this point.
+  if (!fastlic::reserveStandardDescriptors()) return 1;
   std::signal(SIGPIPE, SIG_IGN);
   vcl::TApplication application(argc, argv);
   vcl::Application = &application;

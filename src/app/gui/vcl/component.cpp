@@ -3,13 +3,21 @@
 namespace vcl {
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
-  if (owner_ != nullptr) owner_->owned_.emplace_back(this);
+  if (owner_ != nullptr) owner_->owned_.push_back(this);
 }
 
-TComponent::~TComponent() { DestroyComponents(); }
+TComponent::~TComponent() {
+  DestroyComponents();
+  if (owner_ != nullptr) std::erase(owner_->owned_, this);
+}
 
 void TComponent::DestroyComponents() {
-  while (!owned_.empty()) owned_.pop_back();
+  while (!owned_.empty()) {
+    TComponent* last = owned_.back();
+    owned_.pop_back();
+    last->owner_ = nullptr;
+    delete last;
+  }
 }
 
 }  // namespace vcl

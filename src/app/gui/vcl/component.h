@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,9 @@ class TObject {
 /// An event that says only who sent it.
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
-/// An object with a name that may own other components; owned components live as long as their
-/// owner and are destroyed with it, last created first.
+/// An object with a name that may own other components. An owner destroys the components it still
+/// owns when it is destroyed, last created first; a component destroyed before its owner leaves
+/// the owner's list, so nothing is destroyed twice.
 class TComponent : public TObject {
  public:
   explicit TComponent(TComponent* owner);
@@ -25,7 +25,6 @@ class TComponent : public TObject {
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
-  TComponent* Owner() const { return owner_; }
   const std::string& Name() const { return name_; }
   void SetName(const std::string& name) { name_ = name; }
 
@@ -36,7 +35,7 @@ class TComponent : public TObject {
  private:
   TComponent* owner_;
   std::string name_;
-  std::vector<std::unique_ptr<TComponent>> owned_;
+  std::vector<TComponent*> owned_;  // each one deleted by DestroyComponents or gone by itself
 };
 
 }  // namespace vcl

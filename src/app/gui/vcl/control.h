@@ -15,27 +15,32 @@ struct TFont {
   int Height = -11;
 };
 
-/// A component that occupies a rectangle of its parent form.
+/// A component that occupies a rectangle of its parent form. The control owns its widget: when
+/// it is destroyed, its owned components go first (their widgets with them), then its widget, so
+/// the toolkit never deletes a control's widget as the child of another.
 class TControl : public TComponent {
  public:
+  ~TControl() override;
+
   int Left() const;
   int Top() const;
   int Width() const;
   int Height() const;
   void SetBounds(int left, int top, int width, int height);
-  bool Visible() const;
 
   /// The toolkit widget behind the control; for the layer itself and for tests.
   QWidget* Widget() const { return widget_; }
 
  protected:
+  /// Takes ownership of widget.
   TControl(TComponent* owner, QWidget* widget);
 
  private:
-  QWidget* widget_;  // owned by the toolkit's parent chain
+  QWidget* widget_;
 };
 
-/// The parent widget for a control whose owner is the form owner (or none).
+/// The widget that a new control's widget is placed in: its owner's widget when the owner is a
+/// control, otherwise none (the widget is then a window of its own).
 QWidget* ParentWidgetOf(TComponent* owner);
 
 }  // namespace vcl

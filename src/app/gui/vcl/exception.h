@@ -12,4 +12,10 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
+/// Raised when there is no display to open windows on.
+class ENoDisplay : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 }  // namespace vcl

@@ -12,8 +12,6 @@ TForm::TForm(TComponent* owner) : TControl(owner, new QWidget(nullptr)) {
   SetFont(font_);
 }
 
-TForm::~TForm() { delete Widget(); }
-
 std::string TForm::Caption() const { return Widget()->windowTitle().toStdString(); }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -42,7 +40,5 @@ void TForm::SetFont(const TFont& font) {
 }
 
 void TForm::Show() { Widget()->show(); }
-
-void TForm::Close() { Widget()->close(); }
 
 }  // namespace vcl

@@ -9,11 +9,10 @@ namespace vcl {
 /// Colours by their system role, as stored forms name them.
 enum class TColor { clBtnFace, clWindowText };
 
-/// A top-level window that owns its components.
+/// A top-level window, whatever owns it; the controls it owns sit inside it.
 class TForm : public TControl {
  public:
   explicit TForm(TComponent* owner);
-  ~TForm() override;
 
   std::string Caption() const;
   void SetCaption(const std::string& caption);
@@ -28,7 +27,6 @@ class TForm : public TControl {
   int TextHeight = 13;
 
   void Show();
-  void Close();
 
  private:
   TColor color_ = TColor::clBtnFace;
