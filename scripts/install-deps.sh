@@ -4,9 +4,9 @@
 set -euo pipefail
 
 case "${1:-}" in
-  demo) packages=(cmake ninja-build g++) ;;
+  demo) packages=(cmake ninja-build g++ libfast-float-dev) ;;
   test) packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-                  qt6-base-dev libx11-dev xvfb xdotool valgrind locales-all) ;;
+                  qt6-base-dev libx11-dev xvfb xdotool valgrind locales-all libfast-float-dev) ;;
   *) echo "usage: $0 demo|test" >&2; exit 2 ;;
 esac
 
