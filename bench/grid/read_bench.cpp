@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "app/run_pipeline.h"
 #include "app/sample/sample_fields.h"
@@ -111,7 +112,8 @@ void readerLoop(benchmark::State& state, const Kind& kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.str().size()));
 }
 
-// Keeps each benchmark's median (or its single figure without repetitions) for the ratio table.
+// Keeps each benchmark's medians (or its single figures without repetitions) for the ratio
+// table. On a shared machine the processor time is the steadier of the two.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -119,26 +121,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (median ||
-          (run.run_type == Run::RT_Iteration && !seconds_.count(run.run_name.function_name)))
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+          (run.run_type == Run::RT_Iteration && !times_.count(run.run_name.function_name)))
+        times_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
   }
   void printRatios() const {
-    std::printf("\nagainst the from_chars floor, median wall time:\n");
+    std::printf("\nagainst the from_chars floor, medians (wall time; processor time):\n");
     for (const Kind& kind : kKinds) {
-      const auto floor = seconds_.find(std::string("floor/") + kind.name);
-      if (floor == seconds_.end()) continue;
+      const auto floor = times_.find(std::string("floor/") + kind.name);
+      if (floor == times_.end()) continue;
       for (const char* stage : {"scanner", "reader"}) {
-        const auto found = seconds_.find(std::string(stage) + '/' + kind.name);
-        if (found == seconds_.end()) continue;
-        std::printf("  %-8s %-13s %7.3f ms / %7.3f ms = %5.2f x\n", stage, kind.name, found->second,
-                    floor->second, found->second / floor->second);
+        const auto found = times_.find(std::string(stage) + '/' + kind.name);
+        if (found == times_.end()) continue;
+        const auto [wall, processor] = found->second;
+        const auto [floorWall, floorProcessor] = floor->second;
+        std::printf("  %-8s %-13s %6.3f / %6.3f ms = %4.2f x;  %6.3f / %6.3f ms = %4.2f x\n", stage,
+                    kind.name, wall, floorWall, wall / floorWall, processor, floorProcessor,
+                    processor / floorProcessor);
       }
     }
   }
 
  private:
-  std::map<std::string, double> seconds_;  // in milliseconds
+  std::map<std::string, std::pair<double, double>> times_;  // wall and processor, milliseconds
 };
 
 // The three vector files, each beside the sample noise, in their own folders under folder.
