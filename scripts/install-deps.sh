@@ -4,9 +4,12 @@
 set -euo pipefail
 
 case "${1:-}" in
-  demo) packages=(cmake ninja-build g++) ;;
+  demo) packages=(cmake ninja-build g++ libfast-float-dev libcli11-dev libpng-dev) ;;
   test) packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-                  qt6-base-dev libx11-dev xvfb xdotool valgrind locales-all) ;;
+                  libfast-float-dev libcli11-dev libpng-dev
+                  qt6-base-dev libx11-dev xvfb xdotool valgrind locales-all
+                  pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
+                  clang-format clang-tidy) ;;
   *) echo "usage: $0 demo|test" >&2; exit 2 ;;
 esac
 

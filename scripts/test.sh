@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the fuzzer for a minute (FUZZ_SECONDS), the whole suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the whole suite on the optimised
-# build, which also builds the benchmarks.
+# Builds everything and runs every test: first the whole suite on the optimised build (which also
+# builds the benchmarks), so a broken build fails early; then the two fuzzers, sharing a minute
+# (FUZZ_SECONDS); then the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
+cmake --workflow --preset release
+
 cmake --preset fuzz
 cmake --build --preset fuzz
-rm -rf build/fuzz/corpus-work
-mkdir -p build/fuzz/corpus-work
-build/fuzz/tests/fuzz/field_fuzzer -max_total_time="${FUZZ_SECONDS:-60}" -max_len=8192 \
-  -print_final_stats=1 build/fuzz/corpus-work tests/fuzz/corpus
+# Each fuzzer runs for half of FUZZ_SECONDS: fuzzer, seed corpus folder, longest input.
+run_fuzzer() {
+  rm -rf "build/fuzz/$2-work"
+  mkdir -p "build/fuzz/$2-work"
+  "build/fuzz/tests/fuzz/$1" -max_total_time="$(( (${FUZZ_SECONDS:-60} + 1) / 2 ))" \
+    -max_len="$3" -print_final_stats=1 "build/fuzz/$2-work" "tests/fuzz/$2"
+}
+run_fuzzer field_fuzzer corpus 8192
+run_fuzzer scanner_fuzzer scanner_corpus 4096
 
 cmake --workflow --preset asan
-cmake --workflow --preset release

@@ -1,63 +1,67 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <vector>
 
 namespace fastlic {
 
 /// Reads numbers from a text stream exactly as the C library's formatted input does with "%lf"
-/// and "%d" (glibc's reading of each form, including how much of a malformed token it consumes),
-/// but without a library call per value. The stream is read in large chunks; memory stays
-/// proportional to the chunk size and the longest token.
+/// and "%d" in the C locale: the same value and the same characters consumed for every token,
+/// malformed ones included (glibc's reading), whatever the process locale is. Values beyond the
+/// int range saturate to its limits. Memory stays within a fixed buffer however long a token is.
 class NumberScanner {
  public:
-  explicit NumberScanner(std::istream& in);
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 16;
+
+  /// Reads in through a buffer of bufferSize characters (at least 1; small ones are for tests).
+  explicit NumberScanner(std::istream& in, std::size_t bufferSize = kDefaultBufferSize);
 
   /// Skips white space and reads one double as "%lf" would: decimal or hexadecimal notation,
-  /// "inf", "infinity" and "nan" in any case, with an optional sign. On false, value is
-  /// unchanged and the input stays where the C reader would leave it, so a token that does not
-  /// parse stops every later read too.
+  /// "inf", "infinity" and "nan" in any case, with an optional sign. Either way it consumes the
+  /// characters the C reader takes; on false, value is unchanged, and what remains of a token that
+  /// does not parse usually stops the later reads too.
   bool readDouble(double& value);
 
-  /// Skips white space and reads one decimal integer as "%d" would. Values beyond the int range
-  /// saturate to its limits.
+  /// Skips white space and reads one decimal integer as "%d" would, with the same contract.
   bool readInt(int& value);
 
+  /// How many characters of the stream the reads so far have consumed.
+  std::uint64_t consumed() const { return discarded_ + pos_; }
+
+  /// The buffer's size in characters; no input makes it grow.
+  std::size_t bufferCapacity() const { return buffer_.capacity(); }
+
  private:
-  // Makes [pos_, tokenEnd) hold the whole run of non-space characters at pos_, after skipping
-  // white space; false when the input is exhausted.
-  bool nextToken(std::size_t& tokenEnd);
-  // Skips white space and makes sure a good stretch of text follows pos_ (or all that is left);
-  // false when the input is exhausted.
-  bool nextValue();
-  bool fill();  // appends one chunk; false when nothing more came
-  // One number by scanDouble or scanInt at pos_, reading on when it reaches the buffer's end.
-  template <typename Scan, typename Value>
-  bool readToken(Scan scan, Value& value);
+  static constexpr int kEnd = -1;
+
+  // Skips white space, keeping a few characters in view where the input has them; false when
+  // the input is exhausted.
+  bool skipSpace();
+  // Drops the consumed characters and reads more after the rest; false when nothing came.
+  bool refill();
+  // The next character (0 to 255), or kEnd when the input is exhausted.
+  int peek() { return pos_ < end_ || refill() ? static_cast<unsigned char>(buffer_[pos_]) : kEnd; }
+  void take() { ++pos_; }
+
+  // A plain number (an optional '-', digits, for a double a point and an exponent) whose end is
+  // in view and followed by white space: where from_chars stops, the C reader stops too.
+  template <typename Number>
+  bool readPlain(Number& value);
+  // Any other token, one character at a time, as the C reader takes it.
+  bool scanDouble(double& value);
+  bool scanInt(int& value);
+  bool takeKeyword(double& magnitude);
+  bool takeNumeral(double& magnitude);
+  bool takeWord(const char* word);
 
   std::istream& in_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t discarded_ = 0;  // characters dropped from the front of the buffer
   bool exhausted_ = false;
 };
-
-/// How "%lf" reads the start of [first, last), which holds no white space: consumed is how many
-/// characters the C reader takes, ok whether a value was converted. Exposed for tests.
-struct ScannedDouble {
-  bool ok = false;
-  std::size_t consumed = 0;
-  double value = 0.0;
-};
-ScannedDouble scanDouble(const char* first, const char* last);
-
-/// The same for "%d"; out-of-range values saturate.
-struct ScannedInt {
-  bool ok = false;
-  std::size_t consumed = 0;
-  int value = 0;
-};
-ScannedInt scanInt(const char* first, const char* last);
 
 }  // namespace fastlic
