@@ -4,9 +4,9 @@
 set -euo pipefail
 
 case "${1:-}" in
-  demo) packages=(cmake ninja-build g++) ;;
+  demo) packages=(cmake ninja-build g++ libcli11-dev libpng-dev) ;;
   test) packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-                  qt6-base-dev libx11-dev xvfb xdotool valgrind) ;;
+                  qt6-base-dev libx11-dev xvfb xdotool valgrind libcli11-dev libpng-dev) ;;
   *) echo "usage: $0 demo|test" >&2; exit 2 ;;
 esac
 
