@@ -313,7 +313,7 @@ std::vector<BadCase> badCases() {
       {"shapes_differ", "--vectors v8c.npy --texture t_other_shape.npy" + picture, 1,
        "t_other_shape.npy: shape (37, 52) differs from the vector field's (37, 53, 2) in v8c.npy"},
       {"npy_shape_differs_from_size", "--vectors v8c.npy --texture t.txt --size 53x37" + picture, 1,
-       "v8c.npy: shape 37 x 53 differs from --size 53x37"},
+       "v8c.npy: shape (37, 53, 2) differs from --size 53x37"},
       {"output_folder_missing", "--vectors v8c.npy --noise 1 -o missing/out.png", 1,
        "missing/out.png: cannot create a file in missing: No such file or directory"},
       {"output_is_a_folder", "--vectors v8c.npy --noise 1 -o adir.png", 1, "adir.png: is a folder"},

@@ -130,7 +130,7 @@ int run(const RunOptions& options) {
   if (options.rows) {
     const NpyGridShape size{*options.rows, *options.cols};
     if (shape && !sameShape(*shape, size)) {
-      throw RunFailure(shapeSource, "shape " + gridText(shape->rows, shape->cols) +
+      throw RunFailure(shapeSource, "shape " + npyShapeText(shapeOf->header.shape) +
                                         " differs from --size " + options.sizeText);
     }
     shape = size;
