@@ -1,0 +1,155 @@
+// Reading a 2048 x 2048 float64 .npy vector field against the LIC pass over the same grid, in one
+// process; prints each read as a fraction of the pass. A read is a copy, not a parse, so it should
+// be a small fraction whatever the array's order.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "bench_support.h"
+#include "grid/npy_reader.h"
+#include "lic/compute_lic.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kSize = 2048;
+
+// The sample grid's vectors as a (rows, cols, 2) float64 array in C or Fortran order.
+void writeNpy(const fastlic::RegGrid& grid, bool fortranOrder, const fs::path& path) {
+  std::string header = "{'descr': '<f8', 'fortran_order': ";
+  header += fortranOrder ? "True" : "False";
+  header +=
+      ", 'shape': (" + std::to_string(grid.rows) + ", " + std::to_string(grid.cols) + ", 2), }";
+  header.append((64 - (10 + header.size() + 1) % 64) % 64, ' ');
+  header += '\n';
+  std::ofstream out(path, std::ios::binary);
+  out.write("\x93NUMPY\x01\x00", 8);
+  const char length[2] = {static_cast<char>(header.size() & 0xff),
+                          static_cast<char>(header.size() >> 8)};
+  out.write(length, 2);
+  out << header;
+  const auto put = [&](double v) { out.write(reinterpret_cast<const char*>(&v), sizeof v); };
+  if (!fortranOrder) {
+    for (std::size_t k = 0; k < grid.vectors.size(); ++k) {
+      put(grid.vectors.data()[k].x);
+      put(grid.vectors.data()[k].y);
+    }
+  } else {
+    for (int c = 0; c < 2; ++c)
+      for (int j = 0; j < grid.cols; ++j)
+        for (int i = 0; i < grid.rows; ++i)
+          put(c == 0 ? grid.vectors[i][j].x : grid.vectors[i][j].y);
+  }
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+struct Files {
+  fs::path folder;
+  fs::path c;
+  fs::path fortran;
+  Files() {
+    std::string pattern = (fs::temp_directory_path() / "fastlic-npy-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder = pattern;
+    const auto grid = fastlic::bench::sampleGrid(fastlic::SampleFlow::kMix, kSize, kSize);
+    c = folder / "c.npy";
+    fortran = folder / "fortran.npy";
+    writeNpy(*grid, false, c);
+    writeNpy(*grid, true, fortran);
+  }
+  ~Files() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
+const Files& files() {
+  static const Files shared;
+  return shared;
+}
+
+void readInto(const fs::path& path, fastlic::RegGrid& grid) {
+  std::ifstream in(path, std::ios::binary);
+  const fastlic::NpyHeader header = fastlic::readNpyHeader(in);
+  double maxMagnitude = 0.0;
+  fastlic::readNpyVectors(in, header, grid, maxMagnitude);
+  benchmark::DoNotOptimize(maxMagnitude);
+}
+
+// The file comes from the page cache after the first iteration, as a file just written does.
+void npyRead(benchmark::State& state, const fs::path& path) {
+  fastlic::RegGrid grid(kSize, kSize);
+  for (auto _ : state) {
+    readInto(path, grid);
+    benchmark::ClobberMemory();
+  }
+}
+
+void lic(benchmark::State& state) {
+  fastlic::RegGrid grid(kSize, kSize);
+  readInto(files().c, grid);
+  const auto sample = fastlic::bench::sampleGrid(fastlic::SampleFlow::kMix, kSize, kSize);
+  std::memcpy(grid.texture.data(), sample->texture.data(), grid.texture.size() * sizeof(int));
+  for (auto _ : state) {
+    state.PauseTiming();
+    fastlic::bench::clearResults(grid);
+    state.ResumeTiming();
+    fastlic::computeLIC(grid);
+  }
+}
+
+// Keeps each benchmark's median (or its single figure without repetitions) for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median ||
+          (run.run_type == Run::RT_Iteration && !seconds_.count(run.run_name.function_name)))
+        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+  }
+  void printRatios() const {
+    const auto pass = seconds_.find("lic/2048x2048");
+    if (pass == seconds_.end()) return;
+    std::printf("\nread / LIC pass, median wall time:\n");
+    for (const char* name : {"npy_read/float64_c_order", "npy_read/float64_fortran_order"}) {
+      const auto read = seconds_.find(name);
+      if (read == seconds_.end()) continue;
+      std::printf("  %-32s %8.2f ms / %8.2f ms = %5.1f %%\n", name, read->second, pass->second,
+                  100.0 * read->second / pass->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;  // in milliseconds
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  files();
+  for (benchmark::internal::Benchmark* b :
+       {benchmark::RegisterBenchmark("npy_read/float64_c_order",
+                                     [](benchmark::State& state) { npyRead(state, files().c); }),
+        benchmark::RegisterBenchmark(
+            "npy_read/float64_fortran_order",
+            [](benchmark::State& state) { npyRead(state, files().fortran); }),
+        benchmark::RegisterBenchmark("lic/2048x2048", lic)}) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}
