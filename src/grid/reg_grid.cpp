@@ -33,9 +33,12 @@ long long wrapIndex(int t, int size) { return (static_cast<long long>(t) + size)
 }  // namespace
 
 bool RegGrid::fits(long long rowCount, long long colCount) {
-  if (rowCount < 1 || colCount < 1) return false;
   constexpr long long kMaxIndexable = std::numeric_limits<int>::max();
-  if (withMargins(rowCount) > kMaxIndexable || withMargins(colCount) > kMaxIndexable) return false;
+  // Each size is bounded before the margins are added, so nothing here can overflow.
+  const auto sizeFits = [](long long size) {
+    return size >= 1 && size <= kMaxIndexable - 2LL * kIndexMargin;
+  };
+  if (!sizeFits(rowCount) || !sizeFits(colCount)) return false;
   return withMargins(rowCount) * withMargins(colCount) <= kMaxIndexable;
 }
 

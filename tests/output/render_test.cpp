@@ -141,6 +141,8 @@ TEST(RenderTest, RejectsInputThatDoesNotMatchItsShape) {
 TEST(RenderTest, GridsTooLargeToIndexAreRefusedBeforeAnyMemoryIsTaken) {
   EXPECT_FALSE(RegGrid::fits(100000, 100000));
   EXPECT_FALSE(RegGrid::fits(1, 2147483647));
+  EXPECT_FALSE(RegGrid::fits(9223372036854775807LL, 9223372036854775807LL));
+  EXPECT_FALSE(RegGrid::fits(-9223372036854775807LL - 1, 3));
   EXPECT_FALSE(RegGrid::fits(0, 5));
   EXPECT_TRUE(RegGrid::fits(40000, 40000));
   EXPECT_TRUE(RegGrid::fits(1, 1));
