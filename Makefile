@@ -1,5 +1,5 @@
 # Shortcuts for the two scripts the README describes.
-.PHONY: demo test clean
+.PHONY: demo test quick lint clean
 
 FLOW ?= mix
 
@@ -8,6 +8,13 @@ demo:
 
 test:
 	scripts/test.sh
+
+# The everyday loop: builds what changed and runs the fast tests, in seconds.
+quick:
+	cmake --workflow --preset quick
+
+lint:
+	scripts/lint.sh
 
 clean:
 	rm -rf build
