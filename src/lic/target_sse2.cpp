@@ -1,0 +1,71 @@
+// The batch kernel for x86-64's baseline instruction set: one chain's (x, y) per 128-bit register,
+// two streamlines per register in the filter.
+#include <emmintrin.h>
+
+#include "lic/batch_convolver.h"
+
+namespace fastlic::targets {
+namespace sse2 {
+
+struct Target {
+  using Lanes = double __attribute__((vector_size(16)));
+  static constexpr int kChains = 1;
+  static constexpr int kSeedsPerBatch = 8;
+  using Real = double __attribute__((vector_size(16)));
+  using Mask = long long __attribute__((vector_size(16)));
+  using Cells = int __attribute__((vector_size(8)));
+  static constexpr int kStreamlines = 2;
+  static constexpr bool kPacked = true;
+  template <bool kClamp>
+  struct PackedField;
+};
+
+// The table index from one multiply-add of the truncated pair as 16-bit integers: the key is
+// twice the index relative to truncated (0, 0), which is just the offset of its direction in
+// doubles.
+template <bool kClamp>
+struct Target::PackedField {
+  using Lanes = Target::Lanes;
+  static constexpr int kChains = 1;
+  struct Key {
+    int chain[kChains];
+  };
+  explicit PackedField(const FlowTable::View& table)
+      : weights(
+            _mm_set1_epi32(static_cast<int>((2u << 16) | static_cast<unsigned>(2 * table.width)))),
+        lowest(_mm_set1_epi16(-FlowTable::kMargin)),
+        highest(_mm_set1_epi32(
+            static_cast<int>((static_cast<unsigned>(table.cols + FlowTable::kMargin - 1) << 16) |
+                             static_cast<unsigned>(table.rows + FlowTable::kMargin - 1)))),
+        directionOrigin(table.directions + 2 * static_cast<long>(table.origin)),
+        origin(table.origin) {
+    FASTLIC_DCHECK(packedKeysFit<Target>(table));
+  }
+  Key key(Lanes p) const {
+    __m128i truncated = _mm_cvttpd_epi32(__m128d(p));
+    truncated = _mm_packs_epi32(truncated, truncated);
+    // NaN truncates to the lowest int, which saturates to the lowest 16-bit value: the sink.
+    if constexpr (kClamp) truncated = _mm_min_epi16(_mm_max_epi16(truncated, lowest), highest);
+    return {{_mm_cvtsi128_si32(_mm_madd_epi16(truncated, weights))}};
+  }
+  Lanes direction(const Key& key) const {
+    return Lanes(_mm_loadu_pd(directionOrigin + key.chain[0]));
+  }
+  void storeIndices(const Key& key, int* indices) const {
+    for (int c = 0; c < kChains; ++c) indices[c] = (key.chain[c] >> 1) + origin;
+  }
+
+  __m128i weights;
+  __m128i lowest;
+  __m128i highest;
+  const double* directionOrigin;
+  int origin;
+};
+
+}  // namespace sse2
+
+void sse2Batch(const FlowTable::View& table, const int* seeds, int count, BatchResults& results) {
+  runBatch<sse2::Target>(table, seeds, count, results);
+}
+
+}  // namespace fastlic::targets
