@@ -13,11 +13,13 @@
 namespace fastlic {
 
 /// The traced points of Target::kStreamlines streamlines, one per lane, as the box filter reads
-/// them. With kEveryInside every point is known to lie inside, which folds the filter's checks and
-/// counts away (every count is then 21).
+/// them. With kEveryInside every point is known to lie inside, which folds the filter's checks
+/// away, and the counts, equal in every lane, are plain ints the compiler follows (every one is
+/// then 21).
 template <typename Target, bool kEveryInside>
 struct BatchPoints {
   using Real = typename Target::Real;
+  using Count = std::conditional_t<kEveryInside, int, Real>;
   using Mask = typename Target::Mask;
   using Cells = typename Target::Cells;
   static constexpr int kLanes = Target::kStreamlines;
@@ -25,7 +27,7 @@ struct BatchPoints {
   Real sample(int k) const {
     Cells values;
     std::memcpy(&values, samples[kStreamlineSteps + k], sizeof values);
-    return __builtin_convertvector(values, Real);
+    return Target::toReal(values);
   }
   auto inside(int k) const {
     if constexpr (kEveryInside) {
@@ -34,7 +36,7 @@ struct BatchPoints {
       return __builtin_convertvector(cellsAt(k), Mask) >= 0;
     }
   }
-  Real reciprocal(Real count) const { return 1.0 / count; }
+  Real reciprocal(Count count) const { return Real{} + 1.0 / count; }
   template <typename Where>
   void record(int k, Real value, Where where) const {
     const int r = resultIndex(k);
@@ -88,11 +90,9 @@ void convolveBatch(const FlowTable::View& table, const TracedIndices<kSeeds>& in
       }
     }
     if (outside >= 0) {
-      convolveStreamline<typename Target::Real>(
-          BatchPoints<Target, true>{samples, cells, results, offset + first});
+      convolveStreamline(BatchPoints<Target, true>{samples, cells, results, offset + first});
     } else {
-      convolveStreamline<typename Target::Real>(
-          BatchPoints<Target, false>{samples, cells, results, offset + first});
+      convolveStreamline(BatchPoints<Target, false>{samples, cells, results, offset + first});
     }
   }
 }

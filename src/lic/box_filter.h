@@ -26,19 +26,21 @@ template <typename T>
 }
 
 /// The box filter over the points of a streamline, written once for a single streamline and for
-/// lanes of several. A Points view supplies, for a signed step k from the seed (-19..19):
+/// lanes of several. A Points view supplies the types Real (double, or a vector of doubles) and
+/// Count (int, or a vector of doubles holding whole numbers, exact either way), and for a signed
+/// step k from the seed (-19..19):
 ///   Real sample(k): the texture value there as a double, 0 where outside;
-///   Mask inside(k): whether the point locates inside the grid;
+///   Mask inside(k): whether the point locates inside the grid (EveryLane when all do);
 ///   void record(k, Real value, Mask where): record value at point k where the mask holds;
 ///   Real reciprocal(Count n): 1 / n, rounded.
-/// Real is double or a vector of doubles, Count is int or the same vector holding whole numbers,
-/// which are exact either way, so every lane performs the same IEEE operations as one streamline.
+/// Every lane performs the same IEEE operations as one streamline would.
 
 /// The mean of the samples at -10..10 that lie inside, recorded at the seed where it lies inside;
 /// count receives the number of those samples. Returns the mean, or 0 where the seed is outside.
-template <typename Points, typename Count>
-typename Points::Real seedFilter(const Points& points, Count& count) {
+template <typename Points>
+typename Points::Real seedFilter(const Points& points, typename Points::Count& count) {
   using Real = typename Points::Real;
+  using Count = typename Points::Count;
   count = Count{};
   Real total{};
   for (int k = -kKernelHalfLength; k <= kKernelHalfLength; ++k) {
@@ -56,9 +58,10 @@ typename Points::Real seedFilter(const Points& points, Count& count) {
 /// One incremental step to centre: the window gains the sample at entering, loses the one at
 /// leaving, and the new mean is recorded at centre. Where centre is outside, value and count stay
 /// as they are and nothing is recorded.
-template <typename Points, typename Count>
+template <typename Points>
 void advanceFilter(const Points& points, int centre, int entering, int leaving,
-                   typename Points::Real& value, Count& count) {
+                   typename Points::Real& value, typename Points::Count& count) {
+  using Count = typename Points::Count;
   const auto at = points.inside(centre);
   Count n = select(points.inside(entering), count + 1, count);
   n = select(points.inside(leaving), n - 1, n);
@@ -71,9 +74,10 @@ void advanceFilter(const Points& points, int centre, int entering, int leaving,
 
 /// The 19 results of one streamline (or of one per lane): the seed's, then forward centres 1..9
 /// and backward centres -1..-9, each side starting from the seed's result and count.
-template <typename Count, typename Points>
+template <typename Points>
 void convolveStreamline(const Points& points) {
   using Real = typename Points::Real;
+  using Count = typename Points::Count;
   Count seedCount;
   const Real seedResult = seedFilter(points, seedCount);
   for (int direction = 1; direction >= -1; direction -= 2) {

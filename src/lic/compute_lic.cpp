@@ -18,6 +18,7 @@ namespace {
 // One streamline of points located by the grid's own lookup, as the box filter reads it.
 struct GridPoints {
   using Real = double;
+  using Count = int;
   double sample(int k) const { return grid.sampleTexture(pointAt(s, k)); }
   bool inside(int k) const { return grid.contains(pointAt(s, k)); }
   double reciprocal(int count) const { return 1.0 / count; }

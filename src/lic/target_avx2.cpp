@@ -15,6 +15,7 @@ struct Target {
   using Real = double __attribute__((vector_size(32)));
   using Mask = long long __attribute__((vector_size(32)));
   using Cells = int __attribute__((vector_size(16)));
+  static Real toReal(Cells cells) { return Real(_mm256_cvtepi32_pd(__m128i(cells))); }
   static constexpr int kStreamlines = 4;
   static constexpr bool kPacked = true;
   template <bool kClamp>
@@ -28,7 +29,7 @@ struct Target::PackedField {
   using Lanes = Target::Lanes;
   static constexpr int kChains = 2;
   struct Key {
-    int chain[kChains];
+    alignas(8) int chain[kChains];
   };
   explicit PackedField(const FlowTable::View& table)
       : weights(
@@ -46,8 +47,10 @@ struct Target::PackedField {
     truncated = _mm_packs_epi32(truncated, truncated);
     // NaN truncates to the lowest int, which saturates to the lowest 16-bit value: the sink.
     if constexpr (kClamp) truncated = _mm_min_epi16(_mm_max_epi16(truncated, lowest), highest);
-    const __m128i keys = _mm_madd_epi16(truncated, weights);
-    return {{_mm_cvtsi128_si32(keys), _mm_extract_epi32(keys, 1)}};
+    // Stored whole and read back as needed, which costs no vector operation.
+    Key key;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(key.chain), _mm_madd_epi16(truncated, weights));
+    return key;
   }
   Lanes direction(const Key& key) const {
     const __m256d low = _mm256_castpd128_pd256(_mm_loadu_pd(directionOrigin + key.chain[0]));

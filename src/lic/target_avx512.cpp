@@ -6,6 +6,7 @@
 // its own -Wuninitialized then wrongly reports where they are inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
@@ -17,10 +18,11 @@ namespace avx512 {
 struct Target {
   using Lanes = double __attribute__((vector_size(64)));
   static constexpr int kChains = 4;
-  static constexpr int kSeedsPerBatch = 32;
+  static constexpr int kSeedsPerBatch = 16;
   using Real = double __attribute__((vector_size(64)));
   using Mask = long long __attribute__((vector_size(64)));
   using Cells = int __attribute__((vector_size(32)));
+  static Real toReal(Cells cells) { return Real(_mm512_cvtepi32_pd(__m256i(cells))); }
   static constexpr int kStreamlines = 8;
   static constexpr bool kPacked = true;
   template <bool kClamp>

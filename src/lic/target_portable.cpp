@@ -13,6 +13,7 @@ struct Target {
   using Real = double __attribute__((vector_size(16)));
   using Mask = long long __attribute__((vector_size(16)));
   using Cells = int __attribute__((vector_size(8)));
+  static Real toReal(Cells cells) { return __builtin_convertvector(cells, Real); }
   static constexpr int kStreamlines = 2;
   static constexpr bool kPacked = false;
 };

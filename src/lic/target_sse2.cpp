@@ -14,6 +14,11 @@ struct Target {
   using Real = double __attribute__((vector_size(16)));
   using Mask = long long __attribute__((vector_size(16)));
   using Cells = int __attribute__((vector_size(8)));
+  static Real toReal(Cells cells) {
+    long long both;
+    std::memcpy(&both, &cells, sizeof both);
+    return Real(_mm_cvtepi32_pd(_mm_cvtsi64_si128(both)));
+  }
   static constexpr int kStreamlines = 2;
   static constexpr bool kPacked = true;
   template <bool kClamp>
