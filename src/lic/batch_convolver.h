@@ -63,9 +63,9 @@ struct BatchPoints {
 /// seedConvolve, advanceForward and advanceBackward for count traced streamlines of a batch, a
 /// lane per streamline, with results in columns offset.. of results. Each point's cell and texture
 /// value is looked up once. With kTableInside every table entry a real position reaches is inside.
-template <typename Target, bool kTableInside, int kSeeds>
-void convolveBatch(const FlowTable::View& table, const TracedIndices<kSeeds>& indices, int offset,
-                   int count, BatchResults& results) {
+template <typename Target, bool kTableInside, int kSeeds, typename Field>
+void convolveBatch(const Field& field, const FlowTable::View& table, const TracedKeys<kSeeds>& keys,
+                   int offset, int count, BatchResults& results) {
   constexpr int kLanes = Target::kStreamlines;
   static_assert(kSeeds % kLanes == 0, "a batch fills whole registers");
   for (int first = 0; first < count; first += kLanes) {
@@ -73,11 +73,11 @@ void convolveBatch(const FlowTable::View& table, const TracedIndices<kSeeds>& in
     alignas(64) int cells[kStreamlinePoints][kLanes];
     int outside = 0;  // negative when some point lies outside
     for (int k = -kStreamlineSteps; k <= kStreamlineSteps; ++k) {
-      const int* chainIndex = &indices[k < 0 ? -k : k][2 * first + (k < 0 ? 1 : 0)];
+      const int* chainKey = &keys[k < 0 ? -k : k][2 * first + (k < 0 ? 1 : 0)];
       int* cell = cells[kStreamlineSteps + k];
       int* sample = samples[kStreamlineSteps + k];
       for (int lane = 0; lane < kLanes; ++lane) {
-        const int at = table.cells[chainIndex[2 * lane]];
+        const int at = table.cells[field.index(chainKey[2 * lane])];
         cell[lane] = at;
         if constexpr (kTableInside) {
           sample[lane] = table.texture[at];
@@ -108,9 +108,9 @@ void traceAndConvolve(const Field& field, const FlowTable::View& table, const in
     const int used = count - offset < kSeeds ? count - offset : kSeeds;
     int batch[kSeeds];
     for (int s = 0; s < kSeeds; ++s) batch[s] = seeds[offset + (s < used ? s : 0)];
-    alignas(64) TracedIndices<kSeeds> indices;
-    traceBatch<kSeeds>(field, table.cols, batch, indices);
-    convolveBatch<Target, kTableInside, kSeeds>(table, indices, offset, used, results);
+    alignas(64) TracedKeys<kSeeds> keys;
+    traceBatch<kSeeds>(field, table.cols, batch, keys);
+    convolveBatch<Target, kTableInside, kSeeds>(field, table, keys, offset, used, results);
   }
 }
 

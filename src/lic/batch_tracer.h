@@ -9,10 +9,11 @@
 
 namespace fastlic {
 
-/// The table indices of a batch's traced points, [k][chain] for the point k steps along chain
-/// (k = 0 is the seed). Chain 2 s runs forward from seed s, chain 2 s + 1 backward.
+/// The keys of a batch's traced points, [k][chain] for the point k steps along chain (k = 0 is the
+/// seed), each turned into a table index by the field's index(). Chain 2 s runs forward from seed
+/// s, chain 2 s + 1 backward.
 template <int kSeeds>
-using TracedIndices = int[kStreamlineSteps + 1][2 * kSeeds];
+using TracedKeys = int[kStreamlineSteps + 1][2 * kSeeds];
 
 /// A field that finds the table index of a position by plain integer arithmetic, for any grid the
 /// table can index, on the lanes of Target (which holds the (x, y) of Target::kChains chains).
@@ -59,10 +60,12 @@ struct PlainField {
     std::memcpy(&lanes, xy, sizeof lanes);
     return lanes;
   }
-  /// Writes the table indices of key's chains to indices[0..kChains).
-  void storeIndices(const Key& key, int* indices) const {
-    std::memcpy(indices, key.index, sizeof key.index);
+  /// Writes the keys of key's chains to keys[0..kChains).
+  void storeKeys(const Key& key, int* keys) const {
+    std::memcpy(keys, key.index, sizeof key.index);
   }
+  /// The table index of a chain's stored key.
+  int index(int chainKey) const { return chainKey; }
 
   const double* directions;
   int width;
@@ -72,11 +75,11 @@ struct PlainField {
   double highestCol;
 };
 
-/// traceStreamline for the cells seeds[0..kSeeds), keeping only each point's table index: the
+/// traceStreamline for the cells seeds[0..kSeeds), keeping only each point's key: the
 /// forward and the backward chain of every seed, stepped together by the one Runge-Kutta step.
 /// Field::Lanes holds Field::kChains consecutive chains.
 template <int kSeeds, typename Field>
-void traceBatch(const Field& field, int cols, const int* seeds, TracedIndices<kSeeds>& indices) {
+void traceBatch(const Field& field, int cols, const int* seeds, TracedKeys<kSeeds>& keys) {
   using Lanes = typename Field::Lanes;
   using Key = typename Field::Key;
   constexpr int kChains = Field::kChains;
@@ -100,11 +103,11 @@ void traceBatch(const Field& field, int cols, const int* seeds, TracedIndices<kS
     std::memcpy(&position[n], xy, sizeof xy);
     std::memcpy(&step[n], h, sizeof h);
     at[n] = field.key(position[n]);
-    field.storeIndices(at[n], &indices[0][n * kChains]);
+    field.storeKeys(at[n], &keys[0][n * kChains]);
   }
   for (int k = 1; k <= kStreamlineSteps; ++k) {
     rungeKuttaStep(field, position, at, step);
-    for (int n = 0; n < kValues; ++n) field.storeIndices(at[n], &indices[k][n * kChains]);
+    for (int n = 0; n < kValues; ++n) field.storeKeys(at[n], &keys[k][n * kChains]);
   }
 }
 

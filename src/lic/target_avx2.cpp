@@ -56,9 +56,10 @@ struct Target::PackedField {
     const __m256d low = _mm256_castpd128_pd256(_mm_loadu_pd(directionOrigin + key.chain[0]));
     return Lanes(_mm256_insertf128_pd(low, _mm_loadu_pd(directionOrigin + key.chain[1]), 1));
   }
-  void storeIndices(const Key& key, int* indices) const {
-    for (int c = 0; c < kChains; ++c) indices[c] = (key.chain[c] >> 1) + origin;
+  void storeKeys(const Key& key, int* keys) const {
+    for (int c = 0; c < kChains; ++c) keys[c] = key.chain[c];
   }
+  int index(int chainKey) const { return (chainKey >> 1) + origin; }
 
   __m128i weights;
   __m128i lowest;

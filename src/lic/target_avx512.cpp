@@ -72,13 +72,12 @@ struct Target::PackedField {
     d = _mm512_mask_broadcast_f64x2(d, 0b11000000, _mm_loadu_pd(directionOrigin + key.chain[5]));
     return Lanes(d);
   }
-  void storeIndices(const Key& key, int* indices) const {
-    const __m256i keys = _mm256_permute4x64_epi64(
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(key.chain)), 0b1000);
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(indices),
-        _mm_add_epi32(_mm_srai_epi32(_mm256_castsi256_si128(keys), 1), _mm_set1_epi32(origin)));
+  void storeKeys(const Key& key, int* keys) const {
+    const __m256i all = _mm256_load_si256(reinterpret_cast<const __m256i*>(key.chain));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys),
+                     _mm256_castsi256_si128(_mm256_permute4x64_epi64(all, 0b1000)));
   }
+  int index(int chainKey) const { return (chainKey >> 1) + origin; }
 
   __m256i weights;
   __m256i lowest;
