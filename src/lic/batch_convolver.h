@@ -77,7 +77,7 @@ void convolveBatch(const Field& field, const FlowTable::View& table, const Trace
       int* cell = cells[kStreamlineSteps + k];
       int* sample = samples[kStreamlineSteps + k];
       for (int lane = 0; lane < kLanes; ++lane) {
-        const int at = table.cells[field.index(chainKey[2 * lane])];
+        const int at = field.cell(table, chainKey[2 * lane]);
         cell[lane] = at;
         if constexpr (kTableInside) {
           sample[lane] = table.texture[at];

@@ -64,8 +64,8 @@ struct PlainField {
   void storeKeys(const Key& key, int* keys) const {
     std::memcpy(keys, key.index, sizeof key.index);
   }
-  /// The table index of a chain's stored key.
-  int index(int chainKey) const { return chainKey; }
+  /// The grid cell of a chain's stored key (-1 outside).
+  int cell(const FlowTable::View& table, int chainKey) const { return table.cells[chainKey]; }
 
   const double* directions;
   int width;

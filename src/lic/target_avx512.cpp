@@ -4,11 +4,15 @@
 // operation as the portable code's.
 // GCC 12's AVX-512 intrinsics start some results from a deliberately undefined register, which
 // its own -Wuninitialized then wrongly reports where they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 #include "lic/batch_convolver.h"
 
@@ -47,8 +51,7 @@ struct Target::PackedField {
         highest(_mm256_set1_epi32(
             static_cast<int>((static_cast<unsigned>(table.cols + FlowTable::kMargin - 1) << 16) |
                              static_cast<unsigned>(table.rows + FlowTable::kMargin - 1)))),
-        directionOrigin(table.directions + 2 * static_cast<long>(table.origin)),
-        origin(table.origin) {
+        directionOrigin(table.directions + 2 * static_cast<long>(table.origin)) {
     FASTLIC_DCHECK(packedKeysFit<Target>(table));
   }
   Key key(Lanes p) const {
@@ -77,13 +80,17 @@ struct Target::PackedField {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(keys),
                      _mm256_castsi256_si128(_mm256_permute4x64_epi64(all, 0b1000)));
   }
-  int index(int chainKey) const { return (chainKey >> 1) + origin; }
+  // A key is twice the index relative to the origin: as a byte offset it addresses 4-byte
+  // cells with no shift.
+  int cell(const FlowTable::View& table, int chainKey) const {
+    const char* origin = reinterpret_cast<const char*>(table.cells + table.origin);
+    return *reinterpret_cast<const int*>(origin + 2 * static_cast<std::ptrdiff_t>(chainKey));
+  }
 
   __m256i weights;
   __m256i lowest;
   __m256i highest;
   const double* directionOrigin;
-  int origin;
 };
 
 }  // namespace avx512

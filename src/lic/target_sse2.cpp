@@ -42,8 +42,7 @@ struct Target::PackedField {
         highest(_mm_set1_epi32(
             static_cast<int>((static_cast<unsigned>(table.cols + FlowTable::kMargin - 1) << 16) |
                              static_cast<unsigned>(table.rows + FlowTable::kMargin - 1)))),
-        directionOrigin(table.directions + 2 * static_cast<long>(table.origin)),
-        origin(table.origin) {
+        directionOrigin(table.directions + 2 * static_cast<long>(table.origin)) {
     FASTLIC_DCHECK(packedKeysFit<Target>(table));
   }
   Key key(Lanes p) const {
@@ -59,13 +58,17 @@ struct Target::PackedField {
   void storeKeys(const Key& key, int* keys) const {
     for (int c = 0; c < kChains; ++c) keys[c] = key.chain[c];
   }
-  int index(int chainKey) const { return (chainKey >> 1) + origin; }
+  // A key is twice the index relative to the origin: as a byte offset it addresses 4-byte
+  // cells with no shift.
+  int cell(const FlowTable::View& table, int chainKey) const {
+    const char* origin = reinterpret_cast<const char*>(table.cells + table.origin);
+    return *reinterpret_cast<const int*>(origin + 2 * static_cast<std::ptrdiff_t>(chainKey));
+  }
 
   __m128i weights;
   __m128i lowest;
   __m128i highest;
   const double* directionOrigin;
-  int origin;
 };
 
 }  // namespace sse2
