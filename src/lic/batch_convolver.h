@@ -3,6 +3,7 @@
 // The batch convolver, written once over a target's lanes, one streamline per lane; included only
 // by the files of the instruction-set targets, each of which instantiates it with types of its own
 // namespace.
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -114,12 +115,40 @@ void traceAndConvolve(const Field& field, const FlowTable::View& table, const in
   }
 }
 
-/// Whether Target's packed keys (16-bit truncated coordinates, one 16-bit multiply-add) can index
-/// the table: every clamped coordinate and twice the table width must fit 16 bits.
+/// Packed keys, the SIMD targets' table lookup: a chain's truncated x and y saturated to 16 bits
+/// side by side in one 32-bit lane, weighted by one 16-bit multiply-add, give the key, twice the
+/// table index relative to truncated (0, 0), which is just the offset of the direction in doubles.
+/// NaN truncates to the lowest int and saturates to the lowest 16-bit value, so clamping the pair
+/// to [lowest, highest] sends it to the sink ring. Each target applies these with its own vectors.
 template <typename Target>
-bool packedKeysFit(const FlowTable::View& table) {
-  return table.rows + FlowTable::kMargin <= 32767 && 2 * table.width <= 32767;
-}
+struct PackedKeys {
+  /// Whether the table allows them: every clamped coordinate and twice the table width must fit
+  /// 16 bits.
+  static bool fit(const FlowTable::View& table) {
+    return table.rows + FlowTable::kMargin <= 32767 && 2 * table.width <= 32767;
+  }
+  /// The multiply-add's weights, twice the table width for x and 2 for y, as one 32-bit lane.
+  static int weights(const FlowTable::View& table) {
+    return static_cast<int>((2u << 16) | static_cast<unsigned>(2 * table.width));
+  }
+  /// The lowest truncated coordinate, x and y alike: the sink ring's.
+  static constexpr short kLowest = -FlowTable::kMargin;
+  /// The highest truncated x and y, the far sink ring's, as one 32-bit lane.
+  static int highest(const FlowTable::View& table) {
+    return static_cast<int>((static_cast<unsigned>(table.cols + FlowTable::kMargin - 1) << 16) |
+                            static_cast<unsigned>(table.rows + FlowTable::kMargin - 1));
+  }
+  /// Where the direction of key 0 lies.
+  static const double* directionOrigin(const FlowTable::View& table) {
+    return table.directions + 2 * static_cast<std::ptrdiff_t>(table.origin);
+  }
+  /// The grid cell of a key (-1 outside). As a byte offset, twice the relative index addresses
+  /// 4-byte cells with no shift.
+  static int cell(const FlowTable::View& table, int key) {
+    const char* origin = reinterpret_cast<const char*>(table.cells + table.origin);
+    return *reinterpret_cast<const int*>(origin + 2 * static_cast<std::ptrdiff_t>(key));
+  }
+};
 
 /// The whole batch kernel of Target with the fields of one kind: positions clamped only when the
 /// field has NaN directions, points checked only when some may lie outside.
@@ -141,11 +170,17 @@ struct PlainFieldOf {
 };
 
 /// The whole batch kernel of Target: its packed field where the table allows it, else the plain
-/// one.
+/// one. A Target, defined in its instruction set's own file and namespace, supplies
+///   Lanes, kChains: a vector of 2 kChains doubles, the (x, y) of kChains chains, for the tracer;
+///   kSeedsPerBatch: seeds traced together, a divisor of kMaxSeedsPerBatch;
+///   Real, Mask, Cells, kStreamlines: vectors of kStreamlines doubles, 64-bit masks and ints, one
+///     lane per streamline, for the filter, and toReal(Cells), their exact conversion;
+///   kPacked and, where it is true, PackedField<kClamp>: a field with the members of PlainField
+///     that indexes by PackedKeys.
 template <typename Target>
 void runBatch(const FlowTable::View& table, const int* seeds, int count, BatchResults& results) {
   if constexpr (Target::kPacked) {
-    if (packedKeysFit<Target>(table)) {
+    if (PackedKeys<Target>::fit(table)) {
       runWith<Target, Target::template PackedField>(table, seeds, count, results);
       return;
     }

@@ -25,7 +25,7 @@ struct BatchResults {
   return k >= 0 ? k : kCentresPerDirection - k;
 }
 
-/// Traces the streamlines of the cells seeds[0..count) (count from 1 to the kernel's batch size)
+/// Traces the streamlines of the cells seeds[0..count) (count from 1 to kMaxSeedsPerBatch)
 /// through table and filters the texture along them into results. Reads nothing but the table and
 /// the texture and writes nothing but results, so batches may run on several threads at once.
 using BatchKernel = void (*)(const FlowTable::View& table, const int* seeds, int count,

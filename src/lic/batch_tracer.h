@@ -10,8 +10,8 @@
 namespace fastlic {
 
 /// The keys of a batch's traced points, [k][chain] for the point k steps along chain (k = 0 is the
-/// seed), each turned into a table index by the field's index(). Chain 2 s runs forward from seed
-/// s, chain 2 s + 1 backward.
+/// seed), each of which the field's cell() turns into a grid cell. Chain 2 s runs forward from
+/// seed s, chain 2 s + 1 backward.
 template <int kSeeds>
 using TracedKeys = int[kStreamlineSteps + 1][2 * kSeeds];
 

@@ -33,8 +33,7 @@ struct Target {
   struct PackedField;
 };
 
-// Keys as in the SSE2 kernel, four at a time: the truncated pairs packed to 16 bits and weighted
-// by one multiply-add give twice each table index relative to truncated (0, 0).
+// Four chains' packed keys at a time.
 template <bool kClamp>
 struct Target::PackedField {
   using Lanes = Target::Lanes;
@@ -45,20 +44,16 @@ struct Target::PackedField {
     alignas(32) int chain[8];
   };
   explicit PackedField(const FlowTable::View& table)
-      : weights(_mm256_set1_epi32(
-            static_cast<int>((2u << 16) | static_cast<unsigned>(2 * table.width)))),
-        lowest(_mm256_set1_epi16(-FlowTable::kMargin)),
-        highest(_mm256_set1_epi32(
-            static_cast<int>((static_cast<unsigned>(table.cols + FlowTable::kMargin - 1) << 16) |
-                             static_cast<unsigned>(table.rows + FlowTable::kMargin - 1)))),
-        directionOrigin(table.directions + 2 * static_cast<long>(table.origin)) {
-    FASTLIC_DCHECK(packedKeysFit<Target>(table));
+      : weights(_mm256_set1_epi32(PackedKeys<Target>::weights(table))),
+        lowest(_mm256_set1_epi16(PackedKeys<Target>::kLowest)),
+        highest(_mm256_set1_epi32(PackedKeys<Target>::highest(table))),
+        directionOrigin(PackedKeys<Target>::directionOrigin(table)) {
+    FASTLIC_DCHECK(PackedKeys<Target>::fit(table));
   }
   Key key(Lanes p) const {
     __m256i truncated = _mm512_cvttpd_epi32(__m512d(p));
     // Packing works within each 128-bit half: chains 0 and 1 in the low half, 2 and 3 in the high.
     truncated = _mm256_packs_epi32(truncated, truncated);
-    // NaN truncates to the lowest int, which saturates to the lowest 16-bit value: the sink.
     if constexpr (kClamp) {
       truncated = _mm256_min_epi16(_mm256_max_epi16(truncated, lowest), highest);
     }
@@ -80,11 +75,8 @@ struct Target::PackedField {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(keys),
                      _mm256_castsi256_si128(_mm256_permute4x64_epi64(all, 0b1000)));
   }
-  // A key is twice the index relative to the origin: as a byte offset it addresses 4-byte
-  // cells with no shift.
   int cell(const FlowTable::View& table, int chainKey) const {
-    const char* origin = reinterpret_cast<const char*>(table.cells + table.origin);
-    return *reinterpret_cast<const int*>(origin + 2 * static_cast<std::ptrdiff_t>(chainKey));
+    return PackedKeys<Target>::cell(table, chainKey);
   }
 
   __m256i weights;

@@ -25,9 +25,7 @@ struct Target {
   struct PackedField;
 };
 
-// The table index from one multiply-add of the truncated pair as 16-bit integers: the key is
-// twice the index relative to truncated (0, 0), which is just the offset of its direction in
-// doubles.
+// One chain's packed key at a time.
 template <bool kClamp>
 struct Target::PackedField {
   using Lanes = Target::Lanes;
@@ -36,19 +34,15 @@ struct Target::PackedField {
     int chain[kChains];
   };
   explicit PackedField(const FlowTable::View& table)
-      : weights(
-            _mm_set1_epi32(static_cast<int>((2u << 16) | static_cast<unsigned>(2 * table.width)))),
-        lowest(_mm_set1_epi16(-FlowTable::kMargin)),
-        highest(_mm_set1_epi32(
-            static_cast<int>((static_cast<unsigned>(table.cols + FlowTable::kMargin - 1) << 16) |
-                             static_cast<unsigned>(table.rows + FlowTable::kMargin - 1)))),
-        directionOrigin(table.directions + 2 * static_cast<long>(table.origin)) {
-    FASTLIC_DCHECK(packedKeysFit<Target>(table));
+      : weights(_mm_set1_epi32(PackedKeys<Target>::weights(table))),
+        lowest(_mm_set1_epi16(PackedKeys<Target>::kLowest)),
+        highest(_mm_set1_epi32(PackedKeys<Target>::highest(table))),
+        directionOrigin(PackedKeys<Target>::directionOrigin(table)) {
+    FASTLIC_DCHECK(PackedKeys<Target>::fit(table));
   }
   Key key(Lanes p) const {
     __m128i truncated = _mm_cvttpd_epi32(__m128d(p));
     truncated = _mm_packs_epi32(truncated, truncated);
-    // NaN truncates to the lowest int, which saturates to the lowest 16-bit value: the sink.
     if constexpr (kClamp) truncated = _mm_min_epi16(_mm_max_epi16(truncated, lowest), highest);
     return {{_mm_cvtsi128_si32(_mm_madd_epi16(truncated, weights))}};
   }
@@ -58,11 +52,8 @@ struct Target::PackedField {
   void storeKeys(const Key& key, int* keys) const {
     for (int c = 0; c < kChains; ++c) keys[c] = key.chain[c];
   }
-  // A key is twice the index relative to the origin: as a byte offset it addresses 4-byte
-  // cells with no shift.
   int cell(const FlowTable::View& table, int chainKey) const {
-    const char* origin = reinterpret_cast<const char*>(table.cells + table.origin);
-    return *reinterpret_cast<const int*>(origin + 2 * static_cast<std::ptrdiff_t>(chainKey));
+    return PackedKeys<Target>::cell(table, chainKey);
   }
 
   __m128i weights;
