@@ -6,7 +6,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "lic/batch_kernel.h"
 #include "lic/flow_table.h"
@@ -230,7 +232,11 @@ class ThreadedPass {
   void run(const Progress& progress) {
     std::vector<std::jthread> workers;
     try {
-      for (int w = 0; w < workers_; ++w) workers.emplace_back([this] { work(); });
+      // Fewer threads than asked for, when the system refuses more, only cost time.
+      try {
+        for (int w = 0; w < workers_; ++w) workers.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+      }
       commitAll(progress);
     } catch (...) {
       stop();

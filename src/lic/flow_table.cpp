@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,21 +28,24 @@ FlowTable::FlowTable(const RegGrid& grid, int threads)
       storage_(cellsOffset(width_, height_) + tableSize(width_, height_) * sizeof(int)),
       directions_(reinterpret_cast<double*>(storage_.data())),
       cells_(reinterpret_cast<int*>(storage_.data() + cellsOffset(width_, height_))) {
-  // The grid's own cells first, each normalised once; rows split among the threads.
+  // The grid's own cells first, each normalised once; rows split among the threads. A part no
+  // thread could be started for is done here.
   const int parts = std::max(1, std::min(threads, grid.rows / 64));
   std::vector<char> partNonFinite(static_cast<std::size_t>(parts), 0);
+  const auto fillPart = [this, &grid, &partNonFinite, parts](int part) {
+    bool nonFinite = false;
+    fillRows(grid, grid.rows * part / parts, grid.rows * (part + 1) / parts, nonFinite);
+    partNonFinite[static_cast<std::size_t>(part)] = nonFinite;
+  };
   {
     std::vector<std::jthread> helpers;
-    for (int part = 1; part < parts; ++part) {
-      helpers.emplace_back([this, &grid, &partNonFinite, part, parts] {
-        bool nonFinite = false;
-        fillRows(grid, grid.rows * part / parts, grid.rows * (part + 1) / parts, nonFinite);
-        partNonFinite[static_cast<std::size_t>(part)] = nonFinite;
-      });
+    int part = 1;
+    try {
+      for (; part < parts; ++part) helpers.emplace_back(fillPart, part);
+    } catch (const std::system_error&) {
+      for (; part < parts; ++part) fillPart(part);
     }
-    bool nonFinite = false;
-    fillRows(grid, 0, grid.rows / parts, nonFinite);
-    partNonFinite[0] = nonFinite;
+    fillPart(0);
   }
   nonFinite_ = std::find(partNonFinite.begin(), partNonFinite.end(), 1) != partNonFinite.end();
   fillMargin(grid);
