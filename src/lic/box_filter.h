@@ -55,21 +55,24 @@ typename Points::Real seedFilter(const Points& points, typename Points::Count& c
   return result;
 }
 
-/// One incremental step to centre: the window gains the sample at entering, loses the one at
-/// leaving, and the new mean is recorded at centre. Where centre is outside, value and count stay
-/// as they are and nothing is recorded.
+/// One incremental step to centre m (1..9 forward, -1..-9 backward): the window gains the sample
+/// 10 beyond m and loses the one 11 behind it, and the new mean is recorded at m. Where m is
+/// outside, value and count stay as they are and nothing is recorded.
 template <typename Points>
-void advanceFilter(const Points& points, int centre, int entering, int leaving,
-                   typename Points::Real& value, typename Points::Count& count) {
+void advanceFilter(const Points& points, int m, typename Points::Real& value,
+                   typename Points::Count& count) {
   using Count = typename Points::Count;
-  const auto at = points.inside(centre);
+  const int direction = m > 0 ? 1 : -1;
+  const int entering = m + direction * kKernelHalfLength;
+  const int leaving = m - direction * (kKernelHalfLength + 1);
+  const auto at = points.inside(m);
   Count n = select(points.inside(entering), count + 1, count);
   n = select(points.inside(leaving), n - 1, n);
   const auto next =
       value + (points.sample(entering) - points.sample(leaving)) * points.reciprocal(n);
   value = select(at, next, value);
   count = select(at, n, count);
-  points.record(centre, value, at);
+  points.record(m, value, at);
 }
 
 /// The 19 results of one streamline (or of one per lane): the seed's, then forward centres 1..9
@@ -83,10 +86,8 @@ void convolveStreamline(const Points& points) {
   for (int direction = 1; direction >= -1; direction -= 2) {
     Real value = seedResult;
     Count count = seedCount;
-    for (int m = 1; m <= kCentresPerDirection; ++m) {
-      advanceFilter(points, direction * m, direction * (m + kKernelHalfLength),
-                    direction * (m - kKernelHalfLength - 1), value, count);
-    }
+    for (int m = 1; m <= kCentresPerDirection; ++m)
+      advanceFilter(points, direction * m, value, count);
   }
 }
 

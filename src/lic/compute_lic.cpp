@@ -41,13 +41,13 @@ double seedConvolve(RegGrid& grid, const Streamline& s, int& count) {
 }
 
 void advanceForward(RegGrid& grid, const Streamline& s, double& value, int m, int& count) {
-  advanceFilter(GridPoints{grid, s}, m, m + kKernelHalfLength, m - kKernelHalfLength - 1, value,
-                count);
+  FASTLIC_DCHECK(m >= 1 && m <= kCentresPerDirection);
+  advanceFilter(GridPoints{grid, s}, m, value, count);
 }
 
 void advanceBackward(RegGrid& grid, const Streamline& s, double& value, int m, int& count) {
-  advanceFilter(GridPoints{grid, s}, m, m - kKernelHalfLength, m + kKernelHalfLength + 1, value,
-                count);
+  FASTLIC_DCHECK(m <= -1 && m >= -kCentresPerDirection);
+  advanceFilter(GridPoints{grid, s}, m, value, count);
 }
 
 void normalizeAccumulators(RegGrid& grid) {
@@ -83,7 +83,8 @@ class ProgressReport {
   int next_;
 };
 
-// The straightforward pass, one cell at a time through the named operations.
+// The straightforward pass, one cell at a time: traceStreamline, then the filter steps of
+// seedConvolve, advanceForward and advanceBackward on the grid's own lookups.
 void computeLicByLookup(RegGrid& grid, const Progress& progress) {
   ProgressReport report(progress, grid.rows * grid.cols);
   Streamline s;
@@ -92,14 +93,7 @@ void computeLicByLookup(RegGrid& grid, const Progress& progress) {
     for (int j = 0; j < grid.cols; ++j) {
       if (grid.hits[i][j] >= kHitThreshold) continue;
       traceStreamline(grid, s, i, j);
-      int seedCount = 0;
-      const double seedResult = seedConvolve(grid, s, seedCount);
-      double value = seedResult;
-      int count = seedCount;
-      for (int m = 1; m <= kCentresPerDirection; ++m) advanceForward(grid, s, value, m, count);
-      value = seedResult;
-      count = seedCount;
-      for (int m = 1; m <= kCentresPerDirection; ++m) advanceBackward(grid, s, value, -m, count);
+      convolveStreamline(GridPoints{grid, s});
     }
   }
 }
