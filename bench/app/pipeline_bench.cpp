@@ -1,16 +1,17 @@
 // Each stage of a 256 x 256 run and the whole run, measured for the engine and for the plain
-// reference evaluation on the same inputs in the same process; prints reference / engine ratios.
+// reference evaluation on the same inputs in the same process, and the LIC pass with each kernel
+// this processor offers; prints reference / engine ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <string>
 
 #include "app/run_pipeline.h"
 #include "bench_support.h"
 #include "grid/field_reader.h"
 #include "lic/compute_lic.h"
+#include "lic/median_reporter.h"
 #include "output/color_map.h"
 #include "output/ppm_writer.h"
 #include "reference/reference_lic.h"
@@ -50,6 +51,20 @@ void engineLic(benchmark::State& state) {
     fastlic::computeLIC();
   }
   fastlic::CurrentGrid = nullptr;
+}
+
+// The LIC pass of the run with one kernel forced.
+void kernelLic(benchmark::State& state, fastlic::LicKernel kernel) {
+  fastlic::RegGrid grid(fastlic::kRunRows, fastlic::kRunCols);
+  fastlic::readField(path(fastlic::kVectorFileName), path(fastlic::kTextureFileName), grid);
+  fastlic::LicOptions options;
+  options.kernel = kernel;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fb::clearResults(grid);
+    state.ResumeTiming();
+    fastlic::computeLIC(grid, options);
+  }
 }
 
 void referenceLic(benchmark::State& state) {
@@ -105,32 +120,20 @@ void referencePipeline(benchmark::State& state) {
   std::fclose(out);
 }
 
-// Keeps each benchmark's median (or its single figure without repetitions) for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median ||
-          (run.run_type == Run::RT_Iteration && !seconds_.count(run.run_name.function_name)))
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-  }
-  void printRatios() const {
-    std::printf("\nreference / engine, median wall time:\n");
-    for (const char* stage : {"read", "lic", "write", "pipeline"}) {
-      const auto engine = seconds_.find(std::string(stage) + "/engine");
-      const auto reference = seconds_.find(std::string(stage) + "/reference");
-      if (engine == seconds_.end() || reference == seconds_.end()) continue;
-      std::printf("  %-9s %9.3f ms / %7.3f ms = %6.1f x\n", stage, reference->second,
-                  engine->second, reference->second / engine->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> seconds_;  // in milliseconds
-};
+void printRatios(const fb::MedianReporter& figures) {
+  const auto ratio = [&](const std::string& label, const std::string& reference,
+                         const std::string& engine) {
+    const double a = figures.milliseconds(reference);
+    const double b = figures.milliseconds(engine);
+    if (a > 0.0 && b > 0.0)
+      std::printf("  %-12s %9.3f ms / %7.3f ms = %6.1f x\n", label.c_str(), a, b, a / b);
+  };
+  std::printf("\nreference / engine, median wall time:\n");
+  for (const char* stage : {"read", "lic", "write", "pipeline"})
+    ratio(stage, std::string(stage) + "/reference", std::string(stage) + "/engine");
+  for (const fastlic::LicKernelInfo& kernel : fastlic::availableLicKernels())
+    ratio(std::string("lic ") + kernel.name, "lic/reference", std::string("lic/") + kernel.name);
+}
 
 }  // namespace
 
@@ -143,10 +146,16 @@ int main(int argc, char** argv) {
   };
   for (const auto& [name, function] : benchmarks)
     benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (const fastlic::LicKernelInfo& kernel : fastlic::availableLicKernels()) {
+    const std::string name = std::string("lic/") + kernel.name;
+    benchmark::RegisterBenchmark(name.c_str(), kernelLic, kernel.kernel)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  fb::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
+  printRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,28 +1,140 @@
-// The LIC pass on square grids from 64 x 64 to 2048 x 2048: the cost per cell should not grow
-// with the size.
+// The LIC pass alone: every kernel this processor offers against the plain reference evaluation at
+// 256 x 256, one thread against two at 2048 x 2048, the cost per cell from 256 x 256 to
+// 4096 x 4096, and a field with a few NaN and infinite vectors against the same field clean. Every
+// figure is the median wall time of the run; the ratios at the end compare figures of the same run.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
 
 #include "bench_support.h"
 #include "lic/compute_lic.h"
+#include "lic/median_reporter.h"
+#include "reference/reference_lic.h"
 
 namespace {
 
-void BM_ComputeLic(benchmark::State& state) {
-  const int size = static_cast<int>(state.range(0));
-  const auto grid = fastlic::bench::sampleGrid(fastlic::SampleFlow::kMix, size, size);
-  fastlic::CurrentGrid = grid.get();
+using fastlic::LicKernel;
+using fastlic::LicOptions;
+using fastlic::RegGrid;
+using fastlic::SampleFlow;
+namespace fb = fastlic::bench;
+
+constexpr int kKernelSize = 256;
+constexpr int kThreadSize = 2048;
+constexpr int kNonFiniteSize = 1024;
+constexpr int kSizes[] = {256, 512, 1024, 2048, 4096};
+
+// A few NaN and infinite vectors spread over the field.
+void spoil(RegGrid& grid) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int n = 0; n < 16; ++n) {
+    grid.vectors[(n * 7919 + 13) % grid.rows][(n * 104729 + 5) % grid.cols] = {nan, 0.0, 0.0};
+    grid.vectors[(n * 3571 + 2) % grid.rows][(n * 15485863 + 9) % grid.cols] = {inf, -1.0, 0.0};
+  }
+}
+
+void licPass(benchmark::State& state, int size, const LicOptions& options, bool spoiled) {
+  const auto grid = fb::sampleGrid(SampleFlow::kMix, size, size);
+  if (spoiled) spoil(*grid);
   for (auto _ : state) {
     state.PauseTiming();
-    fastlic::bench::clearResults(*grid);
+    fb::clearResults(*grid);
     state.ResumeTiming();
-    fastlic::computeLIC();
+    fastlic::computeLIC(*grid, options);
   }
-  fastlic::CurrentGrid = nullptr;
-  // Shown as time per cell.
   state.counters["per_cell"] = benchmark::Counter(
       static_cast<double>(size) * size,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ComputeLic)->RangeMultiplier(2)->Range(64, 2048)->Unit(benchmark::kMillisecond);
+
+void referencePass(benchmark::State& state) {
+  const auto grid = fb::sampleGrid(SampleFlow::kMix, kKernelSize, kKernelSize);
+  reference::Grid loaded;
+  loaded.rows = grid->rows;
+  loaded.cols = grid->cols;
+  for (int i = 0; i < grid->rows; ++i) {
+    loaded.vectors.emplace_back();
+    loaded.texture.emplace_back(grid->texture[i], grid->texture[i] + grid->cols);
+    loaded.hits.emplace_back(grid->cols, 0);
+    loaded.accum.emplace_back(grid->cols, 0.0);
+    for (int j = 0; j < grid->cols; ++j) {
+      const fastlic::Vector3D& v = grid->vectors[i][j];
+      loaded.vectors.back().push_back({v.x, v.y, v.z});
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    reference::Grid pass = loaded;
+    state.ResumeTiming();
+    reference::convolve(pass);
+  }
+}
+
+void registerAll() {
+  const auto add = [](const std::string& name, auto function) {
+    return benchmark::RegisterBenchmark(name.c_str(), function)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  };
+  add("kernel/reference", referencePass);
+  for (const fastlic::LicKernelInfo& kernel : fastlic::availableLicKernels()) {
+    LicOptions options;
+    options.kernel = kernel.kernel;
+    add(std::string("kernel/") + kernel.name,
+        [options](benchmark::State& state) { licPass(state, kKernelSize, options, false); });
+  }
+  for (const int threads : {1, 2}) {
+    LicOptions options;
+    options.threads = threads;
+    add("threads/" + std::to_string(threads),
+        [options](benchmark::State& state) { licPass(state, kThreadSize, options, false); });
+  }
+  for (const int size : kSizes) {
+    add("size/" + std::to_string(size),
+        [size](benchmark::State& state) { licPass(state, size, {}, false); });
+  }
+  add("nonfinite/clean",
+      [](benchmark::State& state) { licPass(state, kNonFiniteSize, {}, false); });
+  add("nonfinite/few_nan_and_inf",
+      [](benchmark::State& state) { licPass(state, kNonFiniteSize, {}, true); });
+}
+
+void printRatios(const fb::MedianReporter& figures) {
+  const auto ratio = [&](const char* label, const std::string& over, const std::string& under) {
+    const double a = figures.milliseconds(over);
+    const double b = figures.milliseconds(under);
+    if (a > 0.0 && b > 0.0)
+      std::printf("  %-34s %10.3f ms / %9.3f ms = %7.2f\n", label, a, b, a / b);
+  };
+  std::printf("\nratios of median wall times in this run:\n");
+  for (const fastlic::LicKernelInfo& kernel : fastlic::availableLicKernels()) {
+    const std::string label = std::string("reference / ") + kernel.name + " (256 x 256)";
+    ratio(label.c_str(), "kernel/reference", std::string("kernel/") + kernel.name);
+  }
+  ratio("1 thread / 2 threads (2048 x 2048)", "threads/1", "threads/2");
+  const double small = figures.milliseconds("size/256") / (256.0 * 256.0);
+  for (const int size : kSizes) {
+    const double perCell =
+        figures.milliseconds("size/" + std::to_string(size)) / (double(size) * size);
+    if (small > 0.0 && perCell > 0.0) {
+      std::printf("  per cell %4d x %-4d / 256 x 256     %10.1f ns / %7.1f ns = %7.2f\n", size,
+                  size, perCell * 1e6, small * 1e6, perCell / small);
+    }
+  }
+  ratio("few NaN and inf / clean (1024 x 1024)", "nonfinite/few_nan_and_inf", "nonfinite/clean");
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  fb::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,30 +1,42 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "grid/reg_grid.h"
+#include "lic/box_filter.h"
 #include "lic/streamline.h"
 
 namespace fastlic {
 
-/// A cell seeds a streamline only while fewer results than this have been recorded in it.
-inline constexpr int kHitThreshold = 12;
-/// A result centred on point c averages the samples from c - 10 to c + 10.
-inline constexpr int kKernelHalfLength = 10;
-/// Results are produced at the seed and at this many centres on each side.
-inline constexpr int kCentresPerDirection = 9;
+/// The ways the pass can run; every one gives the same bits. kLookup is the straightforward
+/// evaluation through traceStreamline, seedConvolve and the advance steps, one cell at a time on
+/// the calling thread; the others trace batches of seeds through a per-pass lookup table with the
+/// instruction set they are named after (kPortable in plain code, for any processor).
+enum class LicKernel { kAuto, kAvx512, kAvx2, kSse2, kPortable, kLookup };
 
-/// The ways the pass can trace streamlines; every one gives the same bits. kLookup goes through
-/// traceStreamline and the grid's own lookups; the others use a per-pass lookup table, traced
-/// with portable pair arithmetic, with SSE2, or with AVX2 where the processor has it.
-enum class LicKernel { kLookup, kPortable, kSse2, kAvx2 };
+/// A kernel of this build and whether this processor can run it.
+struct LicKernelInfo {
+  LicKernel kernel;
+  const char* name;
+  bool available;
+};
+
+/// Every kernel of the build but kAuto, fastest first, each with whether it can run here.
+std::vector<LicKernelInfo> licKernels();
+
+/// The kernels that can run on this processor, fastest first; kAuto runs the first.
+std::vector<LicKernelInfo> availableLicKernels();
+
+/// The kernel's name: "auto", "avx512", "avx2", "sse2", "portable" or "lookup".
+const char* licKernelName(LicKernel kernel);
 
 /// How a pass runs; none of it changes a single bit of the result.
 struct LicOptions {
-  /// The tracer to use. Fields with NaN or infinite vectors always take kLookup; a kernel the
-  /// processor or the grid size does not allow falls back to the next simpler one.
-  LicKernel kernel = LicKernel::kAvx2;
-  /// Threads the pass may use, at least 1; the result is the same at every count.
+  /// The kernel to run; kAuto takes the fastest this processor offers.
+  LicKernel kernel = LicKernel::kAuto;
+  /// Threads the pass may use, at least 1 (at most 64 are used); the result is the same at every
+  /// count. kLookup always runs on the calling thread alone.
   int threads = 1;
   /// Called now and then from the calling thread with the fraction of cells done, 0 to 1.
   std::function<void(double)> progress;
@@ -32,11 +44,14 @@ struct LicOptions {
 
 /// The line integral convolution of grid's texture along its field: every cell whose hit count
 /// is below 12 when its row-major turn comes traces a streamline and records 19 box-filtered
-/// means along it; then every sum becomes a mean. Expects hits and accum all zero. Touches
-/// nothing but grid, so passes over different grids may run on different threads at once.
+/// means along it; then every sum becomes a mean. NaN and infinite vectors are followed as the
+/// arithmetic has it (a position that becomes NaN locates outside from then on). Expects hits and
+/// accum all zero. Touches nothing but grid, so passes over different grids may run on different
+/// threads at once. Throws std::invalid_argument, before touching grid, when options.threads is
+/// below 1 or options.kernel cannot run on this processor.
 void computeLIC(RegGrid& grid, const LicOptions& options = {});
 
-/// computeLIC on CurrentGrid.
+/// computeLIC on CurrentGrid, with the default options (one thread).
 void computeLIC();
 
 /// The mean of the samples pointAt(-10)..pointAt(10) that lie inside, recorded in the seed's cell.

@@ -2,57 +2,93 @@
 
 #include <cstddef>
 
+#include "grid/check.h"
 #include "grid/reg_grid.h"
 #include "grid/run_buffer.h"
+#include "lic/streamline.h"
 
 namespace fastlic {
 
-/// What the tracer and the convolution look up in a grid, prepared once per pass and indexed by
-/// the truncated position, with a margin around the grid where the wrap-around is already
-/// applied. A lookup is then a multiply-add and a load instead of two divisions, a square root
-/// and a division, and it gives the same bits: the same operations on the same values.
+/// What the batch kernels look up in a grid, prepared once per pass and indexed by the truncated
+/// position, with a margin around the grid where the wrap-around is already applied. A lookup is
+/// then a multiply-add and a load instead of two divisions, a square root and a division, and it
+/// gives the same bits: the same operations on the same values.
 class FlowTable {
  public:
-  /// Cells of margin on every side; a streamline point lies within 9.5 of its seed.
+  /// Cells of margin on every side. The outermost ring is a sink that no real position reaches:
+  /// every entry there is outside, and kernels clamp NaN positions into it.
   static constexpr int kMargin = 12;
-  static_assert(kMargin <= RegGrid::kIndexMargin, "table indices must fit int on every grid");
 
-  /// The grid cell (row-major, -1 where locate says outside) and its texture value (0 outside).
-  struct CellSample {
-    int cell;
-    int texture;
+  /// The table's extent as plain numbers, for the kernels compiled for other instruction sets
+  /// (which must not call inline code shared with the rest of the program).
+  struct View {
+    const double* directions;  // the direction at index n as x, y at [2 n], [2 n + 1]
+    const int* cells;          // the row-major grid cell at index n, -1 where locate is outside
+    const int* texture;        // the grid's texture, row-major
+    int rows;
+    int cols;
+    int width;   // entries per table row: cols + 2 margins
+    int origin;  // the index of truncated position (0, 0)
+    bool allInside;
+    bool nonFinite;
   };
 
-  explicit FlowTable(const RegGrid& grid);
+  /// Builds the table of grid, normalising each direction once; threads (at least 1) share the
+  /// work. The grid must outlive the table and keep its vectors and texture meanwhile.
+  explicit FlowTable(const RegGrid& grid, int threads = 1);
 
-  /// True when every direction is finite and at most unit length, so that no streamline point,
-  /// nor any Runge-Kutta sub-step, can leave the margin. Otherwise (NaN or infinite vectors) the
-  /// table must not be used.
-  bool bounded() const { return bounded_; }
-
-  /// True when every position the table covers locates inside the grid (grids of at least 12
+  /// True when every entry short of the sink ring locates inside the grid (grids of at least 12
   /// rows and columns): then every kernel holds all 21 samples.
   bool allInside() const { return allInside_; }
+
+  /// True when some direction is NaN (a NaN or infinite vector): positions may then become NaN
+  /// and must be clamped into the sink ring before they index the table.
+  bool nonFinite() const { return nonFinite_; }
 
   int width() const { return width_; }
   int height() const { return height_; }
 
-  /// The table index of truncated coordinates within the margin.
-  int indexOf(int tx, int ty) const { return tx * width_ + ty + origin_; }
+  /// The table index of truncated coordinates, within the margin.
+  int indexOf(int tx, int ty) const {
+    FASTLIC_DCHECK(tx >= -kMargin && tx < height_ - kMargin && ty >= -kMargin &&
+                   ty < width_ - kMargin);
+    return tx * width_ + ty + origin_;
+  }
 
-  /// The normalised (or tiny, unnormalised) direction at index as x, y at [2 index], [2 index + 1].
-  const double* directions() const { return directions_; }
-  const CellSample& sample(int index) const { return samples_[static_cast<std::size_t>(index)]; }
+  /// The normalised (or tiny, unnormalised) direction at index as x, y.
+  const double* direction(int index) const {
+    return directions_ + 2 * static_cast<std::ptrdiff_t>(index);
+  }
+  /// The row-major grid cell at index, or -1 where locate says outside.
+  int cell(int index) const { return cells_[static_cast<std::ptrdiff_t>(index)]; }
+
+  View view() const;
 
  private:
+  void fillRows(const RegGrid& grid, int first, int last, bool& nonFinite);
+  void fillMargin(const RegGrid& grid);
+
+  const RegGrid& grid_;
   int width_;
   int height_;
-  int origin_;  // index of truncated position (0, 0)
-  bool bounded_ = true;
+  int origin_;
   bool allInside_ = true;
-  RunBuffer storage_;  // the directions, then the samples
+  bool nonFinite_ = false;
+  RunBuffer storage_;  // the directions, then the cells
   double* directions_;
-  CellSample* samples_;
+  int* cells_;
 };
+
+/// How far a streamline point lies from its seed at most, in cells: each Runge-Kutta sub-step
+/// moves at most one step length (a normalised direction has length 1, up to rounding) from the
+/// start of its step, and the last step starts kStreamlineSteps - 1 steps out.
+inline constexpr double kStreamlineReach = kStreamlineSteps * kStepLength;
+
+// A seed lies half a cell inside the grid, so a point kStreamlineReach from it truncates to at
+// most kStreamlineReach + 0.5 cells beyond the edge; one cell more allows for the rounding of
+// normalised lengths, and the sink ring is the outermost.
+static_assert(FlowTable::kMargin >= static_cast<int>(kStreamlineReach + 0.5) + 1 + 1,
+              "the table margin must hold every position a streamline can reach, and the sink");
+static_assert(FlowTable::kMargin <= RegGrid::kIndexMargin, "table indices must fit int");
 
 }  // namespace fastlic

@@ -1,42 +1,58 @@
 #include "lic/streamline.h"
 
 #include "grid/reg_grid.h"
+#include "lic/runge_kutta.h"
 
 namespace fastlic {
 
 namespace {
 
-// The field direction at q; tiny vectors (zero included) are used as they are.
-Vector3D direction(const RegGrid& grid, const Point3D& q) {
-  const Vector3D v = grid.sampleVector(q);
-  return isTiny(v) ? v : normalized(v);
-}
+// A point's three coordinates as the lanes of the Runge-Kutta step.
+struct Triple {
+  double x, y, z;
+};
+Triple operator+(const Triple& a, const Triple& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Triple operator*(const Triple& a, const Triple& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+Triple operator*(double s, const Triple& v) { return {s * v.x, s * v.y, s * v.z}; }
+
+// The grid's own field: each point located by the grid's lookup, each direction normalised on
+// the spot; tiny vectors (zero included, and the zero vector outside) are used as they are.
+struct GridField {
+  CellLocation key(const Triple& p) const { return grid.locate(Point3D{p.x, p.y, p.z, 1.0}); }
+  Triple direction(const CellLocation& at) const {
+    const Vector3D v = at.inside ? grid.vectors[at.i][at.j] : Vector3D{};
+    const Vector3D d = isTiny(v) ? v : normalized(v);
+    return {d.x, d.y, d.z};
+  }
+  const RegGrid& grid;
+};
 
 }  // namespace
 
 void rk4Step(const RegGrid& grid, Point3D& p, double h) {
-  const Vector3D k1 = scaled(direction(grid, p), h);
-  const Vector3D k2 = scaled(direction(grid, translated(p, scaled(k1, 0.5))), h);
-  const Vector3D k3 = scaled(direction(grid, translated(p, scaled(k2, 0.5))), h);
-  const Vector3D k4 = scaled(direction(grid, translated(p, k3)), h);
-  // Summed left to right; another order changes the last bit of the positions.
-  const Vector3D d =
-      sum(sum(sum(divided(k1, 6.0), divided(k2, 3.0)), divided(k3, 3.0)), divided(k4, 6.0));
-  moveBy(p, d);
+  const GridField field{grid};
+  Triple position[1] = {{p.x, p.y, p.z}};
+  CellLocation at[1] = {field.key(position[0])};
+  const Triple step[1] = {{h, h, h}};
+  rungeKuttaStep(field, position, at, step);
+  p = {position[0].x, position[0].y, position[0].z, 1.0};
 }
 
 void rk4Step(Point3D& p, double h) { rk4Step(*CurrentGrid, p, h); }
 
 void traceStreamline(const RegGrid& grid, Streamline& s, int i, int j) {
+  const GridField field{grid};
   const Point3D centre = pixelCentre(i, j);
-  Point3D forward = centre;
-  Point3D backward = centre;
   pointAt(s, 0) = centre;
+  // The forward and the backward chain, stepped together.
+  Triple position[2] = {{centre.x, centre.y, centre.z}, {centre.x, centre.y, centre.z}};
+  CellLocation at[2] = {field.key(position[0]), field.key(position[1])};
+  const Triple step[2] = {{kStepLength, kStepLength, kStepLength},
+                          {-kStepLength, -kStepLength, -kStepLength}};
   for (int k = 1; k <= kStreamlineSteps; ++k) {
-    rk4Step(grid, forward, kStepLength);
-    pointAt(s, k) = forward;
-    rk4Step(grid, backward, -kStepLength);
-    pointAt(s, -k) = backward;
+    rungeKuttaStep(field, position, at, step);
+    pointAt(s, k) = {position[0].x, position[0].y, position[0].z, 1.0};
+    pointAt(s, -k) = {position[1].x, position[1].y, position[1].z, 1.0};
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "grid/check.h"
 #include "grid/point3d.h"
 #include "grid/reg_grid.h"
 
@@ -18,17 +19,23 @@ struct Streamline {
   std::array<Point3D, 2 * kStreamlineSteps + 1> points{};
 };
 
+/// Where pointAt(k) lives in Streamline::points.
+inline int streamlineSlot(int k) {
+  FASTLIC_DCHECK(k >= -kStreamlineSteps && k <= kStreamlineSteps);
+  return k == 0 ? 2 * kStreamlineSteps : (k > 0 ? k - 1 : kStreamlineSteps - 1 - k);
+}
+
 /// The point k steps from the seed, k in [-19, 19]: 0 is the seed, k > 0 is F_k, k < 0 is B_-k.
 inline Point3D& pointAt(Streamline& s, int k) {
-  return s.points[k == 0 ? 2 * kStreamlineSteps : (k > 0 ? k - 1 : kStreamlineSteps - 1 - k)];
+  return s.points[static_cast<std::size_t>(streamlineSlot(k))];
 }
 inline const Point3D& pointAt(const Streamline& s, int k) {
-  return s.points[k == 0 ? 2 * kStreamlineSteps : (k > 0 ? k - 1 : kStreamlineSteps - 1 - k)];
+  return s.points[static_cast<std::size_t>(streamlineSlot(k))];
 }
 
 /// Advances p in place by one fourth-order Runge-Kutta step of signed length h along the field of
 /// grid, sampled by nearest cell and normalised unless tiny. A step that starts on a zero vector
-/// does not move.
+/// does not move; a NaN or infinite vector makes the position NaN, which locates outside.
 void rk4Step(const RegGrid& grid, Point3D& p, double h);
 
 /// rk4Step on CurrentGrid.

@@ -1,5 +1,7 @@
-// The engine, with each of its ways of tracing, against the plain evaluation in tests/reference on
-// a table of fields: the accum and hits planes must agree bit for bit, and so must the picture.
+// The engine, with every kernel this processor offers and on one thread and two, against the plain
+// evaluation in tests/reference on a table of fields and shapes: the accum and hits planes must
+// agree bit for bit, and so must the picture. Kernels the processor cannot run are named, never
+// replaced by another.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "app/sample/sample_fields.h"
@@ -96,14 +99,50 @@ std::vector<FieldCase> cases() {
        },
        noise},
   };
-  const int smallSizes[][2] = {{1, 1}, {2, 3}, {3, 5}, {7, 2}, {9, 9}, {10, 10}, {1, 12}};
-  for (const auto& size : smallSizes) {
+  // Non-finite vectors where they are rare: a NaN in the middle, infinities along the edges, and
+  // vectors whose squared length overflows, on small and large grids.
+  const auto nanInTheMiddle = [=](int rows, int cols) -> VectorAt {
+    return [=](int i, int j, std::mt19937&) {
+      if (i == rows / 2 && (j == cols / 2 || j == cols / 3)) return Vector3D{nan, 0.5, 0};
+      return sampleFlowVector(SampleFlow::kMix, i, j, rows, cols);
+    };
+  };
+  const auto infAtTheEdges = [=](int rows, int cols) -> VectorAt {
+    return [=](int i, int j, std::mt19937&) {
+      if (i == 0 && j % 7 == 3) return Vector3D{inf, 0.0, 0};
+      if (j == cols - 1 && i % 5 == 1) return Vector3D{0.25, -inf, 0};
+      if (i == rows - 1 && j % 11 == 0) return Vector3D{-inf, inf, 0};
+      return sampleFlowVector(SampleFlow::kVortex, i, j, rows, cols);
+    };
+  };
+  const auto overflowingSquares = [](int rows, int cols) -> VectorAt {
+    return [=](int i, int j, std::mt19937&) {
+      if ((i * 31 + j * 17) % 23 == 0) return Vector3D{1e200, -3e200, 0};
+      return sampleFlowVector(SampleFlow::kSaddle, i, j, rows, cols);
+    };
+  };
+  const int sparseSizes[][2] = {{9, 9}, {3, 5}, {300, 200}};
+  for (const auto& size : sparseSizes) {
     const int rows = size[0];
     const int cols = size[1];
-    all.push_back({"small_vortex_" + std::to_string(rows) + "x" + std::to_string(cols), rows, cols,
-                   flow(SampleFlow::kVortex, rows, cols), noise});
-    all.push_back({"small_uniform_" + std::to_string(rows) + "x" + std::to_string(cols), rows, cols,
-                   uniform(0.8, 0.6), noise});
+    const std::string shape = std::to_string(rows) + "x" + std::to_string(cols);
+    all.push_back({"nan_in_the_middle_" + shape, rows, cols, nanInTheMiddle(rows, cols), noise});
+    all.push_back({"inf_at_the_edges_" + shape, rows, cols, infAtTheEdges(rows, cols), noise});
+    all.push_back(
+        {"overflowing_squares_" + shape, rows, cols, overflowingSquares(rows, cols), noise});
+  }
+
+  // Shapes: single cells, single rows and columns, odd small grids, and large ones.
+  const int shapes[][2] = {{1, 1},  {2, 3},  {3, 5},  {7, 2},  {9, 9},     {10, 10},
+                           {1, 12}, {1, 37}, {41, 1}, {13, 7}, {200, 300}, {1024, 768}};
+  for (const auto& size : shapes) {
+    const int rows = size[0];
+    const int cols = size[1];
+    const std::string shape = std::to_string(rows) + "x" + std::to_string(cols);
+    all.push_back({"mix_" + shape, rows, cols, flow(SampleFlow::kMix, rows, cols), noise});
+    if (rows * cols > 100000) continue;  // one field is enough where the plain evaluation is slow
+    all.push_back({"vortex_" + shape, rows, cols, flow(SampleFlow::kVortex, rows, cols), noise});
+    all.push_back({"uniform_" + shape, rows, cols, uniform(0.8, 0.6), noise});
   }
   return all;
 }
@@ -121,7 +160,7 @@ struct EngineResult {
 };
 
 EngineResult runEngine(const std::string& vectorPath, const std::string& texturePath, int rows,
-                       int cols, LicKernel kernel) {
+                       int cols, LicKernel kernel, int threads) {
   RegGrid grid(rows, cols);
   std::ifstream vectors(vectorPath);
   std::ifstream texture(texturePath);
@@ -129,6 +168,7 @@ EngineResult runEngine(const std::string& vectorPath, const std::string& texture
   readFieldStreams(vectors, texture, grid, maxMagnitude);
   LicOptions options;
   options.kernel = kernel;
+  options.threads = threads;
   computeLIC(grid, options);
   std::ostringstream out;
   writePPM(grid, out, maxMagnitude, magnitudeColorMap());
@@ -169,26 +209,31 @@ TEST_P(DifferentialTest, EngineMatchesThePlainEvaluationBitForBit) {
 
   reference::Result expected;
   ASSERT_TRUE(reference::run(vectorPath, texturePath, c.rows, c.cols, expected));
-  // Every way of tracing must give the same bits; the processor may lack AVX2, in which case
-  // that kernel quietly runs the SSE2 one.
-  const std::pair<LicKernel, const char*> kernels[] = {{LicKernel::kLookup, "lookup"},
-                                                       {LicKernel::kPortable, "portable"},
-                                                       {LicKernel::kSse2, "sse2"},
-                                                       {LicKernel::kAvx2, "avx2"}};
-  for (const auto& [kernel, kernelName] : kernels) {
-    SCOPED_TRACE(kernelName);
-    const EngineResult actual = runEngine(vectorPath, texturePath, c.rows, c.cols, kernel);
-    ASSERT_EQ(actual.hits.size(), expected.hits.size());
-    int mismatches = 0;
-    for (std::size_t n = 0; n < expected.hits.size() && mismatches < 5; ++n) {
-      if (actual.hits[n] != expected.hits[n] || bits(actual.accum[n]) != bits(expected.accum[n])) {
-        ++mismatches;
-        ADD_FAILURE() << "cell " << n / c.cols << ',' << n % c.cols << ": hits " << actual.hits[n]
-                      << " vs " << expected.hits[n] << ", accum " << formatted(actual.accum[n])
-                      << " vs " << formatted(expected.accum[n]);
-      }
+  for (const LicKernelInfo& kernel : licKernels()) {
+    if (!kernel.available) {
+      // Named, never quietly replaced by another kernel.
+      RecordProperty(std::string("not_run_") + kernel.name, "not available on this processor");
+      std::printf("kernel %s: not available on this processor, not compared\n", kernel.name);
+      continue;
     }
-    EXPECT_TRUE(actual.picture == expected.picture) << "the pictures differ";
+    for (const int threads : {1, 2}) {
+      if (kernel.kernel == LicKernel::kLookup && threads > 1) continue;  // always one thread
+      SCOPED_TRACE(testing::Message() << kernel.name << ", " << threads << " thread(s)");
+      const EngineResult actual =
+          runEngine(vectorPath, texturePath, c.rows, c.cols, kernel.kernel, threads);
+      ASSERT_EQ(actual.hits.size(), expected.hits.size());
+      int mismatches = 0;
+      for (std::size_t n = 0; n < expected.hits.size() && mismatches < 5; ++n) {
+        if (actual.hits[n] != expected.hits[n] ||
+            bits(actual.accum[n]) != bits(expected.accum[n])) {
+          ++mismatches;
+          ADD_FAILURE() << "cell " << n / c.cols << ',' << n % c.cols << ": hits " << actual.hits[n]
+                        << " vs " << expected.hits[n] << ", accum " << formatted(actual.accum[n])
+                        << " vs " << formatted(expected.accum[n]);
+        }
+      }
+      EXPECT_TRUE(actual.picture == expected.picture) << "the pictures differ";
+    }
   }
 }
 
@@ -196,6 +241,26 @@ INSTANTIATE_TEST_SUITE_P(Fields, DifferentialTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<FieldCase>& info) {
                            return info.param.name;
                          });
+
+// The kernels this processor cannot run: forcing one is refused, and the differential tests above
+// name them instead of comparing them. Reported as skipped, by name, whenever there are any.
+TEST(LicKernelsTest, ForcingAKernelRunsItOrIsRefused) {
+  std::string notRun;
+  for (const LicKernelInfo& kernel : licKernels()) {
+    SCOPED_TRACE(kernel.name);
+    RegGrid grid(3, 4);
+    LicOptions options;
+    options.kernel = kernel.kernel;
+    if (kernel.available) {
+      EXPECT_NO_THROW(computeLIC(grid, options));
+    } else {
+      EXPECT_THROW(computeLIC(grid, options), std::invalid_argument);
+      notRun += std::string(notRun.empty() ? "" : ", ") + kernel.name;
+    }
+  }
+  if (!notRun.empty())
+    GTEST_SKIP() << "kernels this processor cannot run, not compared: " << notRun;
+}
 
 }  // namespace
 }  // namespace fastlic

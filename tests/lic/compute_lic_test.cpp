@@ -2,25 +2,46 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "app/sample/sample_fields.h"
 
 namespace fastlic {
 namespace {
 
+// A rows x cols grid of flow with uniform noise from seed; with rare, a few NaN, infinite and
+// overflowing vectors too.
+std::unique_ptr<RegGrid> fieldGrid(int rows, int cols, SampleFlow flow, bool rare, unsigned seed) {
+  auto grid = std::make_unique<RegGrid>(rows, cols);
+  std::mt19937 generator(seed);
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < cols; ++j) {
+      grid->vectors[i][j] = sampleFlowVector(flow, i, j, rows, cols);
+      grid->texture[i][j] = static_cast<int>(generator() % 256);
+    }
+  }
+  if (rare) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    grid->vectors[rows / 2][cols / 2] = {nan, 1.0, 0.0};
+    grid->vectors[0][cols - 1] = {inf, 0.0, 0.0};
+    grid->vectors[rows - 1][0] = {1e300, 1e300, 0.0};
+  }
+  return grid;
+}
+
 class ComputeLicTest : public ::testing::Test {
  protected:
   RegGrid& makeGrid(int rows, int cols, SampleFlow flow, unsigned seed) {
-    grid_ = std::make_unique<RegGrid>(rows, cols);
-    std::mt19937 generator(seed);
-    for (int i = 0; i < rows; ++i) {
-      for (int j = 0; j < cols; ++j) {
-        grid_->vectors[i][j] = sampleFlowVector(flow, i, j, rows, cols);
-        grid_->texture[i][j] = static_cast<int>(generator() % 256);
-      }
-    }
+    grid_ = fieldGrid(rows, cols, flow, false, seed);
     CurrentGrid = grid_.get();
     return *grid_;
   }
@@ -132,6 +153,156 @@ TEST_F(ComputeLicTest, SamplesOutsideASmallGridAreLeftOutOfTheMean) {
   int count = 0;
   EXPECT_EQ(seedConvolve(grid, s, count), total * (1.0 / inside));
   EXPECT_EQ(count, inside);
+}
+
+// Whole passes compared bit for bit: the threaded pass and every kernel must give exactly the
+// accum and hits of the plain one-thread pass.
+struct PassResult {
+  std::vector<std::uint64_t> accumBits;
+  std::vector<int> hits;
+  bool operator==(const PassResult&) const = default;
+};
+
+PassResult resultOf(const RegGrid& grid) {
+  PassResult result;
+  for (std::size_t n = 0; n < grid.accum.size(); ++n) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &grid.accum.data()[n], sizeof b);
+    result.accumBits.push_back(b);
+  }
+  result.hits.assign(grid.hits.data(), grid.hits.data() + grid.hits.size());
+  return result;
+}
+
+PassResult pass(int rows, int cols, SampleFlow flow, bool rare, const LicOptions& options) {
+  const auto grid = fieldGrid(rows, cols, flow, rare, 7);
+  computeLIC(*grid, options);
+  return resultOf(*grid);
+}
+
+struct FieldShape {
+  const char* name;
+  int rows, cols;
+  SampleFlow flow;
+  bool rare;
+};
+
+const FieldShape kFields[] = {
+    {"mix_200x300", 200, 300, SampleFlow::kMix, false},
+    {"vortex_rare_nan_150x170", 150, 170, SampleFlow::kVortex, true},
+    {"saddle_13x7", 13, 7, SampleFlow::kSaddle, false},
+    {"mix_1x1", 1, 1, SampleFlow::kMix, false},
+    {"vortex_1x900", 1, 900, SampleFlow::kVortex, true},
+};
+
+TEST(ComputeLicThreadsTest, EveryThreadCountGivesTheOneThreadBits) {
+  for (const FieldShape& f : kFields) {
+    for (const LicKernelInfo& kernel : availableLicKernels()) {
+      SCOPED_TRACE(testing::Message() << f.name << ", " << kernel.name);
+      LicOptions options;
+      options.kernel = kernel.kernel;
+      const PassResult expected = pass(f.rows, f.cols, f.flow, f.rare, options);
+      for (const int threads : {2, 3, 8}) {
+        options.threads = threads;
+        EXPECT_TRUE(pass(f.rows, f.cols, f.flow, f.rare, options) == expected)
+            << threads << " threads";
+      }
+    }
+  }
+}
+
+TEST(ComputeLicThreadsTest, EveryKernelGivesTheLookupKernelsBits) {
+  for (const FieldShape& f : kFields) {
+    LicOptions lookup;
+    lookup.kernel = LicKernel::kLookup;
+    const PassResult expected = pass(f.rows, f.cols, f.flow, f.rare, lookup);
+    for (const LicKernelInfo& kernel : availableLicKernels()) {
+      SCOPED_TRACE(testing::Message() << f.name << ", " << kernel.name);
+      LicOptions options;
+      options.kernel = kernel.kernel;
+      EXPECT_TRUE(pass(f.rows, f.cols, f.flow, f.rare, options) == expected);
+    }
+  }
+}
+
+TEST(ComputeLicThreadsTest, TwoPassesAtOnceOnTwoThreadsEqualOneAfterTheOther) {
+  const FieldShape first = kFields[0];
+  const FieldShape second = kFields[1];
+  LicOptions options;
+  options.threads = 2;
+  const PassResult expectedFirst = pass(first.rows, first.cols, first.flow, first.rare, options);
+  const PassResult expectedSecond =
+      pass(second.rows, second.cols, second.flow, second.rare, options);
+  PassResult actualFirst;
+  PassResult actualSecond;
+  std::thread one(
+      [&] { actualFirst = pass(first.rows, first.cols, first.flow, first.rare, options); });
+  std::thread two(
+      [&] { actualSecond = pass(second.rows, second.cols, second.flow, second.rare, options); });
+  one.join();
+  two.join();
+  EXPECT_TRUE(actualFirst == expectedFirst);
+  EXPECT_TRUE(actualSecond == expectedSecond);
+}
+
+// Grids wider than 16 bits of table width, or taller, cannot use the packed keys: every kernel then
+// indexes the table by plain arithmetic, NaN positions included.
+TEST(ComputeLicThreadsTest, GridsBeyondSixteenBitKeysGiveTheLookupKernelsBits) {
+  const FieldShape shapes[] = {{"wide_3x16400", 3, 16400, SampleFlow::kMix, true},
+                               {"tall_32760x1", 32760, 1, SampleFlow::kVortex, true}};
+  for (const FieldShape& f : shapes) {
+    LicOptions lookup;
+    lookup.kernel = LicKernel::kLookup;
+    const PassResult expected = pass(f.rows, f.cols, f.flow, f.rare, lookup);
+    for (const LicKernelInfo& kernel : availableLicKernels()) {
+      SCOPED_TRACE(testing::Message() << f.name << ", " << kernel.name);
+      LicOptions options;
+      options.kernel = kernel.kernel;
+      EXPECT_TRUE(pass(f.rows, f.cols, f.flow, f.rare, options) == expected);
+    }
+  }
+}
+
+TEST(ComputeLicThreadsTest, ThreadCountsBelowOneAreRefusedBeforeTouchingTheGrid) {
+  const auto grid = fieldGrid(5, 5, SampleFlow::kMix, false, 3);
+  LicOptions options;
+  options.threads = 0;
+  EXPECT_THROW(computeLIC(*grid, options), std::invalid_argument);
+  for (std::size_t n = 0; n < grid->hits.size(); ++n) ASSERT_EQ(grid->hits.data()[n], 0);
+}
+
+TEST(ComputeLicThreadsTest, ProgressComesFromTheCallingThreadInOrder) {
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << threads << " thread(s)");
+    const auto grid = fieldGrid(520, 520, SampleFlow::kMix, false, 3);
+    std::vector<double> reported;
+    bool otherThread = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    LicOptions options;
+    options.threads = threads;
+    options.progress = [&](double done) {
+      reported.push_back(done);
+      if (std::this_thread::get_id() != caller) otherThread = true;
+    };
+    computeLIC(*grid, options);
+    EXPECT_FALSE(otherThread);
+    ASSERT_GE(reported.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_GT(reported.front(), 0.0);
+    EXPECT_LE(reported.back(), 1.0);
+  }
+}
+
+// A progress callback that throws ends the pass at once, workers and all, and the exception
+// reaches the caller.
+TEST(ComputeLicThreadsTest, AnExceptionFromProgressStopsEveryThread) {
+  const auto grid = fieldGrid(520, 520, SampleFlow::kMix, false, 3);
+  LicOptions options;
+  options.threads = 3;
+  options.progress = [](double done) {
+    if (done > 0.3) throw std::runtime_error("cancelled");
+  };
+  EXPECT_THROW(computeLIC(*grid, options), std::runtime_error);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "grid/reg_grid.h"
 
 namespace fastlic {
@@ -103,6 +106,39 @@ TEST_F(StreamlineTest, AZeroCellStopsTheStepsThatReachIt) {
   // A seed on the zero cell does not move even though its neighbours would carry it.
   traceStreamline(s, 10, 5);
   for (int k = -19; k <= 19; ++k) EXPECT_EQ(pointAt(s, k).x, 10.5) << k;
+}
+
+TEST_F(StreamlineTest, ANonFiniteVectorMakesTheRestOfTheChainNaNAndOutside) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // An infinite vector normalises to (NaN, 0); a NaN one to NaN in both components.
+  const Vector3D bad[] = {{inf, 0, 0}, {nan, 1.0, 0}};
+  for (const Vector3D& v : bad) {
+    SCOPED_TRACE(testing::Message() << v.x << ',' << v.y);
+    useField(32, 32, {1, 0, 0});
+    CurrentGrid->vectors[10][5] = v;
+    Streamline s;
+    traceStreamline(s, 7, 5);
+    int first = 0;  // the first forward point whose step sampled row 10
+    for (int k = 1; k <= 19 && first == 0; ++k)
+      if (std::isnan(pointAt(s, k).x)) first = k;
+    ASSERT_GT(first, 1);
+    for (int k = 1; k < first; ++k) EXPECT_LT(pointAt(s, k).x, 10.5) << k;
+    for (int k = first; k <= 19; ++k) {
+      EXPECT_TRUE(std::isnan(pointAt(s, k).x)) << k;
+      EXPECT_FALSE(CurrentGrid->contains(pointAt(s, k))) << k;
+    }
+    // The backward chain never meets the vector.
+    EXPECT_NEAR(pointAt(s, -19).x, 7.5 - 9.5, 1e-12);
+  }
+}
+
+TEST_F(StreamlineTest, AVectorWhoseSquareOverflowsNormalisesToZeroAndHolds) {
+  useField(16, 16, {1e200, -1e200, 0});
+  Point3D p = pixelCentre(4, 9);
+  rk4Step(p, 0.5);
+  EXPECT_EQ(p.x, 4.5);
+  EXPECT_EQ(p.y, 9.5);
 }
 
 }  // namespace
