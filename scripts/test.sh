@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first the whole suite on the optimised build (which also
-# builds the benchmarks), so a broken build fails early; then the two fuzzers, sharing a minute
-# (FUZZ_SECONDS); then the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# builds the benchmarks), so a broken build fails early; the formatting and clang-tidy checks;
+# then the two fuzzers, sharing a minute (FUZZ_SECONDS); then the whole suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
 cmake --workflow --preset release
+scripts/lint.sh build/release
 
 cmake --preset fuzz
 cmake --build --preset fuzz
@@ -22,3 +24,4 @@ run_fuzzer field_fuzzer corpus 8192
 run_fuzzer scanner_fuzzer scanner_corpus 4096
 
 cmake --workflow --preset asan
+cmake --workflow --preset tsan

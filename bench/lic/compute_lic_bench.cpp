@@ -15,7 +15,6 @@
 
 namespace {
 
-using fastlic::LicKernel;
 using fastlic::LicOptions;
 using fastlic::RegGrid;
 using fastlic::SampleFlow;

@@ -10,9 +10,9 @@
 #if defined(NDEBUG)
 #define FASTLIC_DCHECK(condition) static_cast<void>(0)
 #else
-#define FASTLIC_DCHECK(condition)                                                        \
-  ((condition) ? static_cast<void>(0)                                                    \
-               : (std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
-                               #condition),                                              \
-                  std::abort()))
+#define FASTLIC_DCHECK(condition)                                                            \
+  ((condition)                                                                               \
+       ? static_cast<void>(0)                                                                \
+       : (std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition), \
+          std::abort()))
 #endif

@@ -96,7 +96,7 @@ class HeaderParser {
     if (quote != '\'' && quote != '"') fail("expected a quoted string");
     const std::size_t end = text_.find(quote, at_ + 1);
     if (end == std::string_view::npos) fail("unterminated string");
-    const std::string value(text_.substr(at_ + 1, end - at_ - 1));
+    std::string value(text_.substr(at_ + 1, end - at_ - 1));
     at_ = end + 1;
     return value;
   }

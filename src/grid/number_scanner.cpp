@@ -145,7 +145,7 @@ bool NumberScanner::takeNumeral(double& magnitude) {
   // marker, a sign right after it and decimal digits. A marker without exponent digits is taken
   // but adds nothing, and neither does the "0" of "0x".
   SignificantDigits number(hexadecimal);
-  const int marker = hexadecimal ? 'p' : 'e';
+  const char marker = hexadecimal ? 'p' : 'e';
   bool gotPoint = false;
   bool gotMarker = false;
   bool afterMarker = false;

@@ -96,8 +96,10 @@ void traceBatch(const Field& field, int cols, const int* seeds, TracedKeys<kSeed
       const int chain = n * kChains + slot;
       const int cell = seeds[chain / 2];
       // The seed is the cell's centre, pixelCentre(i, j).
-      xy[2 * slot] = cell / cols + 0.5;
-      xy[2 * slot + 1] = cell % cols + 0.5;
+      const int i = cell / cols;
+      const int j = cell % cols;
+      xy[2 * slot] = i + 0.5;
+      xy[2 * slot + 1] = j + 0.5;
       h[2 * slot] = h[2 * slot + 1] = chain % 2 == 0 ? kStepLength : -kStepLength;
     }
     std::memcpy(&position[n], xy, sizeof xy);

@@ -87,6 +87,7 @@ inline constexpr double kStreamlineReach = kStreamlineSteps * kStepLength;
 // A seed lies half a cell inside the grid, so a point kStreamlineReach from it truncates to at
 // most kStreamlineReach + 0.5 cells beyond the edge; one cell more allows for the rounding of
 // normalised lengths, and the sink ring is the outermost.
+// NOLINTNEXTLINE(bugprone-incorrect-roundings): truncation, as the lookup itself truncates
 static_assert(FlowTable::kMargin >= static_cast<int>(kStreamlineReach + 0.5) + 1 + 1,
               "the table margin must hold every position a streamline can reach, and the sink");
 static_assert(FlowTable::kMargin <= RegGrid::kIndexMargin, "table indices must fit int");

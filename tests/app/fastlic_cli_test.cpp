@@ -37,7 +37,10 @@ TEST(FastlicCliTest, ZeroFieldGivesTheTextureInGreyExactly) {
   int cells = 0;
   while (texture >> t) {
     const std::string channel = std::to_string((200 * t + 255) / 510);
-    expected += channel + ' ' + channel + ' ' + channel + '\n';
+    for (const char separator : {' ', ' ', '\n'}) {
+      expected += channel;
+      expected += separator;
+    }
     ++cells;
   }
   ASSERT_EQ(cells, 256 * 256);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +25,9 @@ constexpr int kIntMax = std::numeric_limits<int>::max();
 constexpr int kIntMin = std::numeric_limits<int>::min();
 const std::filesystem::path kNpyData = std::filesystem::path(FASTLIC_TEST_DATA) / "npy";
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 // The header, then the grid the shape calls for, filled from the rest of the stream.
 std::unique_ptr<RegGrid> readVectorsFrom(std::istream& in, double& maxMagnitude) {

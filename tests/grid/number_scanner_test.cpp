@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +34,8 @@ struct Read {
     if (std::isnan(a.value) || std::isnan(b.value))
       return std::isnan(a.value) && std::isnan(b.value) &&
              std::signbit(a.value) == std::signbit(b.value);
-    return std::memcmp(&a.value, &b.value, sizeof(double)) == 0;  // -0.0 differs from 0.0
+    // -0.0 differs from 0.0
+    return std::bit_cast<std::uint64_t>(a.value) == std::bit_cast<std::uint64_t>(b.value);
   }
   friend void PrintTo(const Read& read, std::ostream* out) {
     char value[64];
@@ -214,7 +217,7 @@ TEST(NumberScannerTest, PlainDecimalsOfEveryShapeReadExactly) {
   for (std::size_t n = 0; n < expected.size(); ++n) {
     double d = 0.0;
     ASSERT_TRUE(scanner.readDouble(d)) << n;
-    ASSERT_EQ(std::memcmp(&d, &expected[n], sizeof d), 0)
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(d), std::bit_cast<std::uint64_t>(expected[n]))
         << n << ": " << d << " vs " << expected[n];
   }
 }

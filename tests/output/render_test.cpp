@@ -83,8 +83,8 @@ TEST(RenderTest, GivesTheFixedRunsIntensitiesAndPixelsAtEveryShape) {
   const struct {
     int rows, cols;
     SampleFlow flow;
-  } shapes[] = {{1, 1, SampleFlow::kVortex},  {1, 9, SampleFlow::kSaddle},
-                {9, 1, SampleFlow::kSaddle},  {13, 7, SampleFlow::kMix},
+  } shapes[] = {{1, 1, SampleFlow::kVortex},   {1, 9, SampleFlow::kSaddle},
+                {9, 1, SampleFlow::kSaddle},   {13, 7, SampleFlow::kMix},
                 {64, 80, SampleFlow::kVortex}, {256, 256, SampleFlow::kMix}};
   for (const auto& shape : shapes) {
     SCOPED_TRACE(testing::Message() << shape.rows << 'x' << shape.cols);
