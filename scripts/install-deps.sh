@@ -6,7 +6,8 @@ set -euo pipefail
 case "${1:-}" in
   demo) packages=(cmake ninja-build g++) ;;
   test) packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-                  qt6-base-dev libx11-dev xvfb xdotool valgrind) ;;
+                  qt6-base-dev libx11-dev xvfb xdotool valgrind pybind11-dev python3-dev
+                  python3-numpy python3-pytest python3-matplotlib) ;;
   *) echo "usage: $0 demo|test" >&2; exit 2 ;;
 esac
 

@@ -1,0 +1,391 @@
+#include "field_arrays.h"
+
+#include <pybind11/numpy.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "grid/uniform_noise.h"
+
+namespace py = pybind11;
+
+namespace fastlic::python {
+
+namespace {
+
+constexpr long long kLargestSeed = 4294967295LL;
+
+// The element types read directly. Every other dtype accepted is first turned by NumPy into one
+// of these without changing a value.
+enum class Element {
+  kFloat32,
+  kFloat64,
+  kLongDouble,
+  kInt8,
+  kInt16,
+  kInt32,
+  kInt64,
+  kUInt8,
+  kUInt16,
+  kUInt32,
+  kUInt64,
+};
+
+// One checked 2-D array and how to walk it. Strides are in bytes and may be negative or zero.
+struct ArrayView {
+  py::array array;  // keeps the memory alive
+  const char* name;
+  const char* data;
+  py::ssize_t rowStride;
+  py::ssize_t colStride;
+  Element element;
+};
+
+std::string shapeText(const py::array& a) { return py::str(a.attr("shape")).cast<std::string>(); }
+
+std::string dtypeText(const py::array& a) { return py::str(a.dtype()).cast<std::string>(); }
+
+std::string typeName(const py::handle& object) {
+  return py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
+}
+
+// The argument as an ndarray; other array-likes (lists, scalars, objects with __array__) go
+// through numpy.asarray, as NumPy's own functions take them.
+py::array asArray(const py::handle& object, const char* name, const std::string& expected) {
+  if (object.is_none())
+    throw py::type_error(std::string(name) + " must be " + expected + ", not None");
+  if (py::isinstance<py::array>(object)) return py::reinterpret_borrow<py::array>(object);
+  return py::module_::import("numpy").attr("asarray")(object);
+}
+
+std::string convertedFrom(const py::handle& object) {
+  return py::isinstance<py::array>(object) ? "" : " (converted from " + typeName(object) + ")";
+}
+
+// A 2-D array of real numbers: floating point or integer; bool, complex, strings, objects and
+// records are refused by their dtype before any value is looked at.
+py::array realArray(const py::handle& object, const char* name) {
+  const std::string expected = "a 2-D array of real numbers";
+  py::array a = asArray(object, name, expected);
+  const char kind = a.dtype().kind();
+  if (kind != 'f' && kind != 'i' && kind != 'u') {
+    throw py::type_error(std::string(name) +
+                         " must hold real numbers (a floating-point or integer dtype); got dtype " +
+                         dtypeText(a) + convertedFrom(object));
+  }
+  if (a.ndim() != 2) {
+    throw py::value_error(std::string(name) + " must be 2-D, indexed [row, column]; got " +
+                          std::to_string(a.ndim()) + "-D shape " + shapeText(a) +
+                          convertedFrom(object));
+  }
+  return a;
+}
+
+py::array textureArray(const py::handle& object, const py::array& like) {
+  const std::string expected =
+      "whole numbers within int range (an integer array, or a float array of whole numbers)";
+  py::array a = asArray(object, "texture", expected);
+  const char kind = a.dtype().kind();
+  if (kind != 'f' && kind != 'i' && kind != 'u') {
+    throw py::value_error("texture must hold " + expected + ", or be None; got dtype " +
+                          dtypeText(a) + convertedFrom(object));
+  }
+  if (a.ndim() != 2 || a.shape(0) != like.shape(0) || a.shape(1) != like.shape(1)) {
+    throw py::value_error("texture must have the shape of u and v, " + shapeText(like) +
+                          "; got shape " + shapeText(a) + convertedFrom(object));
+  }
+  return a;
+}
+
+std::uint32_t seedValue(const py::handle& seed) {
+  const std::string expected = "seed must be an integer in 0..4294967295";
+  PyObject* index = PyNumber_Index(seed.ptr());
+  if (index == nullptr) {
+    PyErr_Clear();
+    throw py::type_error(expected + "; got " + typeName(seed));
+  }
+  const auto owned = py::reinterpret_steal<py::object>(index);
+  int overflow = 0;
+  const long long value = PyLong_AsLongLongAndOverflow(index, &overflow);
+  if (value == -1 && PyErr_Occurred() != nullptr) throw py::error_already_set();
+  if (overflow != 0) throw py::value_error(expected + "; got one beyond the range of 64 bits");
+  if (value < 0 || value > kLargestSeed) {
+    throw py::value_error(expected + "; got " + std::to_string(value));
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+// Arrays in the other byte order, and half floats, which C++ has no type for, are converted by
+// NumPy to native arrays holding the same values. Called only after the shapes are checked, since
+// it may copy the array.
+py::array withNativeElements(py::array a) {
+  if (!a.dtype().attr("isnative").cast<bool>()) {
+    a = a.attr("astype")(a.dtype().attr("newbyteorder")("="));
+  }
+  if (a.dtype().kind() == 'f' && a.dtype().itemsize() == 2) a = a.attr("astype")("float64");
+  return a;
+}
+
+Element elementOf(const py::array& a, const char* name) {
+  const py::ssize_t size = a.dtype().itemsize();
+  switch (a.dtype().kind()) {
+    case 'f':
+      if (size == 4) return Element::kFloat32;
+      if (size == 8) return Element::kFloat64;
+      if (size == static_cast<py::ssize_t>(sizeof(long double))) return Element::kLongDouble;
+      break;
+    case 'i':
+      if (size == 1) return Element::kInt8;
+      if (size == 2) return Element::kInt16;
+      if (size == 4) return Element::kInt32;
+      if (size == 8) return Element::kInt64;
+      break;
+    case 'u':
+      if (size == 1) return Element::kUInt8;
+      if (size == 2) return Element::kUInt16;
+      if (size == 4) return Element::kUInt32;
+      if (size == 8) return Element::kUInt64;
+      break;
+    default:
+      break;
+  }
+  throw py::type_error(std::string(name) + ": dtype " + dtypeText(a) + " is not supported");
+}
+
+ArrayView viewOf(const py::array& checked, const char* name) {
+  ArrayView view{withNativeElements(checked), name, nullptr, 0, 0, Element::kFloat64};
+  view.data = static_cast<const char*>(view.array.data());
+  view.rowStride = view.array.strides(0);
+  view.colStride = view.array.strides(1);
+  view.element = elementOf(view.array, name);
+  return view;
+}
+
+// memcpy, because NumPy arrays need not be aligned for their element type.
+template <typename T>
+T load(const char* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+std::string cellText(const ArrayView& a, int i, int j) {
+  return std::string(a.name) + "[" + std::to_string(i) + ", " + std::to_string(j) + "]";
+}
+
+std::string numberText(long double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.21Lg", value);
+  return text;
+}
+
+std::string numberText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string numberText(float value) { return numberText(static_cast<double>(value)); }
+
+template <typename T>
+std::string numberText(T value) {
+  return std::to_string(value);
+}
+
+bool exactDouble(std::int64_t x, double& d) {
+  d = static_cast<double>(x);
+  // 2^63 is the one rounded value that does not convert back.
+  return d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == x;
+}
+
+bool exactDouble(std::uint64_t x, double& d) {
+  d = static_cast<double>(x);
+  return d < 18446744073709551616.0 && static_cast<std::uint64_t>(d) == x;
+}
+
+bool exactDouble(long double x, double& d) {
+  if (std::isnan(x)) {
+    d = std::copysign(std::numeric_limits<double>::quiet_NaN(), std::signbit(x) ? -1.0 : 1.0);
+    return true;
+  }
+  if (!std::isinf(x) && !(std::fabs(x) <= std::numeric_limits<double>::max())) return false;
+  d = static_cast<double>(x);
+  return static_cast<long double>(d) == x;
+}
+
+template <typename T>
+void copyRow(const ArrayView& a, const char* row, int cols, double* out) {
+  for (int j = 0; j < cols; ++j) out[j] = static_cast<double>(load<T>(row + j * a.colStride));
+}
+
+template <typename T>
+void copyCheckedRow(const ArrayView& a, int i, const char* row, int cols, double* out) {
+  for (int j = 0; j < cols; ++j) {
+    const T value = load<T>(row + j * a.colStride);
+    if (!exactDouble(value, out[j])) {
+      throw py::value_error(cellText(a, i, j) + " = " + numberText(value) +
+                            " has no exact float64 value; convert the array with "
+                            ".astype(numpy.float64) if rounding it is acceptable");
+    }
+  }
+}
+
+// Row i of a real array as doubles, each the exact value of its element.
+void readRealRow(const ArrayView& a, int i, int cols, double* out) {
+  const char* row = a.data + i * a.rowStride;
+  switch (a.element) {
+    case Element::kFloat32:
+      return copyRow<float>(a, row, cols, out);
+    case Element::kFloat64:
+      return copyRow<double>(a, row, cols, out);
+    case Element::kLongDouble:
+      return copyCheckedRow<long double>(a, i, row, cols, out);
+    case Element::kInt8:
+      return copyRow<std::int8_t>(a, row, cols, out);
+    case Element::kInt16:
+      return copyRow<std::int16_t>(a, row, cols, out);
+    case Element::kInt32:
+      return copyRow<std::int32_t>(a, row, cols, out);
+    case Element::kInt64:
+      return copyCheckedRow<std::int64_t>(a, i, row, cols, out);
+    case Element::kUInt8:
+      return copyRow<std::uint8_t>(a, row, cols, out);
+    case Element::kUInt16:
+      return copyRow<std::uint16_t>(a, row, cols, out);
+    case Element::kUInt32:
+      return copyRow<std::uint32_t>(a, row, cols, out);
+    case Element::kUInt64:
+      return copyCheckedRow<std::uint64_t>(a, i, row, cols, out);
+  }
+}
+
+// Written so that NaN fails the comparisons.
+template <typename T>
+bool wholeInt(T x, int& out) {
+  if constexpr (std::is_floating_point_v<T>) {
+    using Wide = std::conditional_t<std::is_same_v<T, long double>, long double, double>;
+    const Wide wide = x;
+    if (!(wide >= -2147483648.0 && wide <= 2147483647.0) || wide != std::trunc(wide)) return false;
+    out = static_cast<int>(wide);
+    return true;
+  } else if constexpr (std::is_signed_v<T>) {
+    if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max()) return false;
+    out = static_cast<int>(x);
+    return true;
+  } else {
+    if (x > static_cast<unsigned>(std::numeric_limits<int>::max())) return false;
+    out = static_cast<int>(x);
+    return true;
+  }
+}
+
+template <typename T>
+void copyTextureRow(const ArrayView& a, int i, int cols, int* out) {
+  const char* row = a.data + i * a.rowStride;
+  for (int j = 0; j < cols; ++j) {
+    const T value = load<T>(row + j * a.colStride);
+    if (!wholeInt(value, out[j])) {
+      throw py::value_error(
+          "texture must hold whole numbers within -2147483648..2147483647 (an integer array, or "
+          "a float array of whole numbers); " +
+          cellText(a, i, j) + " is " + numberText(value));
+    }
+  }
+}
+
+void readTextureRow(const ArrayView& a, int i, int cols, int* out) {
+  switch (a.element) {
+    case Element::kFloat32:
+      return copyTextureRow<float>(a, i, cols, out);
+    case Element::kFloat64:
+      return copyTextureRow<double>(a, i, cols, out);
+    case Element::kLongDouble:
+      return copyTextureRow<long double>(a, i, cols, out);
+    case Element::kInt8:
+      return copyTextureRow<std::int8_t>(a, i, cols, out);
+    case Element::kInt16:
+      return copyTextureRow<std::int16_t>(a, i, cols, out);
+    case Element::kInt32:
+      return copyTextureRow<std::int32_t>(a, i, cols, out);
+    case Element::kInt64:
+      return copyTextureRow<std::int64_t>(a, i, cols, out);
+    case Element::kUInt8:
+      return copyTextureRow<std::uint8_t>(a, i, cols, out);
+    case Element::kUInt16:
+      return copyTextureRow<std::uint16_t>(a, i, cols, out);
+    case Element::kUInt32:
+      return copyTextureRow<std::uint32_t>(a, i, cols, out);
+    case Element::kUInt64:
+      return copyTextureRow<std::uint64_t>(a, i, cols, out);
+  }
+}
+
+}  // namespace
+
+FieldInput readFieldArrays(const py::handle& u, const py::handle& v, const py::handle& texture,
+                           const py::handle& seed) {
+  const py::array uChecked = realArray(u, "u");
+  const py::array vChecked = realArray(v, "v");
+  if (uChecked.shape(0) != vChecked.shape(0) || uChecked.shape(1) != vChecked.shape(1)) {
+    throw py::value_error("u and v must have the same shape; got u " + shapeText(uChecked) +
+                          " and v " + shapeText(vChecked));
+  }
+  std::optional<py::array> textureChecked;
+  if (!texture.is_none()) textureChecked = textureArray(texture, uChecked);
+  const std::uint32_t seedNumber = seedValue(seed);
+
+  const py::ssize_t rows = uChecked.shape(0);
+  const py::ssize_t cols = uChecked.shape(1);
+  if (rows < 1 || cols < 1) {
+    throw py::value_error("u and v must have at least one row and one column; got shape " +
+                          shapeText(uChecked));
+  }
+  if (!RegGrid::fits(rows, cols)) {
+    throw py::value_error("a field of shape " + shapeText(uChecked) +
+                          " is too large: with a margin of " +
+                          std::to_string(RegGrid::kIndexMargin) +
+                          " cells on every side, the engine indexes at most 2147483647 cells");
+  }
+
+  const ArrayView uView = viewOf(uChecked, "u");
+  const ArrayView vView = viewOf(vChecked, "v");
+  std::optional<ArrayView> textureView;
+  if (textureChecked) textureView = viewOf(*textureChecked, "texture");
+
+  FieldInput input;
+  try {
+    input.grid = std::make_unique<RegGrid>(static_cast<int>(rows), static_cast<int>(cols));
+  } catch (const std::bad_alloc&) {
+    raiseMemoryError("not enough memory for the grid of a field of shape " + shapeText(uChecked));
+  }
+  RegGrid& grid = *input.grid;
+  // One row of each component at a time, so that the grid's vectors are written in one pass.
+  std::vector<double> uRow(static_cast<std::size_t>(cols));
+  std::vector<double> vRow(static_cast<std::size_t>(cols));
+  for (int i = 0; i < grid.rows; ++i) {
+    readRealRow(uView, i, grid.cols, uRow.data());
+    readRealRow(vView, i, grid.cols, vRow.data());
+    Vector3D* vectors = grid.vectors[i];
+    // The grid's x runs down the rows, which is v; its y across the columns, which is u.
+    for (int j = 0; j < grid.cols; ++j) vectors[j] = Vector3D{vRow[j], uRow[j], 0.0};
+    if (textureView) readTextureRow(*textureView, i, grid.cols, grid.texture[i]);
+  }
+  if (!textureView) input.noiseSeed = seedNumber;
+  return input;
+}
+
+void raiseMemoryError(const std::string& message) {
+  PyErr_SetString(PyExc_MemoryError, message.c_str());
+  throw py::error_already_set();
+}
+
+void fillMissingTexture(FieldInput& input) {
+  if (input.noiseSeed) fillUniformNoise(*input.grid, *input.noiseSeed);
+}
+
+}  // namespace fastlic::python
