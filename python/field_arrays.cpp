@@ -6,8 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "grid/uniform_noise.h"
@@ -19,6 +24,8 @@ namespace fastlic::python {
 namespace {
 
 constexpr long long kLargestSeed = 4294967295LL;
+// Below this many cells, starting a thread costs more than the noise it would make.
+constexpr py::ssize_t kCellsWorthAThread = 16384;
 
 // The element types read directly. Every other dtype accepted is first turned by NumPy into one
 // of these without changing a value.
@@ -164,6 +171,10 @@ ArrayView viewOf(const py::array& checked, const char* name) {
   view.colStride = view.array.strides(1);
   view.element = elementOf(view.array, name);
   return view;
+}
+
+bool isPackedDoubles(const ArrayView& a) {
+  return a.element == Element::kFloat64 && a.colStride == sizeof(double);
 }
 
 // memcpy, because NumPy arrays need not be aligned for their element type.
@@ -327,8 +338,8 @@ void readTextureRow(const ArrayView& a, int i, int cols, int* out) {
 
 }  // namespace
 
-FieldInput readFieldArrays(const py::handle& u, const py::handle& v, const py::handle& texture,
-                           const py::handle& seed) {
+std::unique_ptr<RegGrid> readFieldArrays(const py::handle& u, const py::handle& v,
+                                         const py::handle& texture, const py::handle& seed) {
   const py::array uChecked = realArray(u, "u");
   const py::array vChecked = realArray(v, "v");
   if (uChecked.shape(0) != vChecked.shape(0) || uChecked.shape(1) != vChecked.shape(1)) {
@@ -357,35 +368,56 @@ FieldInput readFieldArrays(const py::handle& u, const py::handle& v, const py::h
   std::optional<ArrayView> textureView;
   if (textureChecked) textureView = viewOf(*textureChecked, "texture");
 
-  FieldInput input;
+  std::unique_ptr<RegGrid> grid;
   try {
-    input.grid = std::make_unique<RegGrid>(static_cast<int>(rows), static_cast<int>(cols));
+    grid = std::make_unique<RegGrid>(static_cast<int>(rows), static_cast<int>(cols));
   } catch (const std::bad_alloc&) {
     raiseMemoryError("not enough memory for the grid of a field of shape " + shapeText(uChecked));
   }
-  RegGrid& grid = *input.grid;
-  // One row of each component at a time, so that the grid's vectors are written in one pass.
+
+  // The noise costs about as much as copying the field, so a second thread makes it meanwhile.
+  // Declared after the grid, so that it is joined before the grid can go, even on an error.
+  std::jthread noiseMaker;
+  if (!textureView) {
+    if (rows * cols >= kCellsWorthAThread) {
+      try {
+        noiseMaker =
+            std::jthread([&target = *grid, seedNumber] { fillUniformNoise(target, seedNumber); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the noise is made below instead.
+      }
+    }
+    if (!noiseMaker.joinable()) fillUniformNoise(*grid, seedNumber);
+  }
+
+  // One row of each component at a time, so that the grid's vectors are written in one pass;
+  // float64 rows stored element after element, the usual case, are read in place.
+  const bool packedRows = isPackedDoubles(uView) && isPackedDoubles(vView);
   std::vector<double> uRow(static_cast<std::size_t>(cols));
   std::vector<double> vRow(static_cast<std::size_t>(cols));
-  for (int i = 0; i < grid.rows; ++i) {
-    readRealRow(uView, i, grid.cols, uRow.data());
-    readRealRow(vView, i, grid.cols, vRow.data());
-    Vector3D* vectors = grid.vectors[i];
+  for (int i = 0; i < grid->rows; ++i) {
+    Vector3D* vectors = grid->vectors[i];
     // The grid's x runs down the rows, which is v; its y across the columns, which is u.
-    for (int j = 0; j < grid.cols; ++j) vectors[j] = Vector3D{vRow[j], uRow[j], 0.0};
-    if (textureView) readTextureRow(*textureView, i, grid.cols, grid.texture[i]);
+    if (packedRows) {
+      const char* uAt = uView.data + i * uView.rowStride;
+      const char* vAt = vView.data + i * vView.rowStride;
+      for (int j = 0; j < grid->cols; ++j) {
+        vectors[j] = Vector3D{load<double>(vAt + j * sizeof(double)),
+                              load<double>(uAt + j * sizeof(double)), 0.0};
+      }
+    } else {
+      readRealRow(uView, i, grid->cols, uRow.data());
+      readRealRow(vView, i, grid->cols, vRow.data());
+      for (int j = 0; j < grid->cols; ++j) vectors[j] = Vector3D{vRow[j], uRow[j], 0.0};
+    }
+    if (textureView) readTextureRow(*textureView, i, grid->cols, grid->texture[i]);
   }
-  if (!textureView) input.noiseSeed = seedNumber;
-  return input;
+  return grid;
 }
 
 void raiseMemoryError(const std::string& message) {
   PyErr_SetString(PyExc_MemoryError, message.c_str());
   throw py::error_already_set();
-}
-
-void fillMissingTexture(FieldInput& input) {
-  if (input.noiseSeed) fillUniformNoise(*input.grid, *input.noiseSeed);
 }
 
 }  // namespace fastlic::python

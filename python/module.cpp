@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "field_arrays.h"
@@ -109,15 +111,14 @@ engine's LIC pass alone took on them, by the steady clock.)";
 
 std::vector<py::ssize_t> shapeOf(const RegGrid& grid) { return {grid.rows, grid.cols}; }
 
-// Runs pass on the grid of input without the interpreter lock, then releases the grid. The arrays
-// pass writes into are reachable from nowhere else yet, so they need no lock either.
+// Runs pass on the grid without the interpreter lock, then releases the grid. The arrays pass
+// writes into are reachable from nowhere else yet, so they need no lock either.
 template <typename Pass>
-void runUnlocked(FieldInput& input, Pass pass) {
+void runUnlocked(std::unique_ptr<RegGrid> grid, Pass pass) {
   try {
     py::gil_scoped_release unlocked;
-    fillMissingTexture(input);
-    pass(*input.grid);
-    input.grid.reset();
+    pass(*grid);
+    grid.reset();
   } catch (const std::bad_alloc&) {
     raiseMemoryError("not enough memory for the LIC pass");
   }
@@ -125,10 +126,10 @@ void runUnlocked(FieldInput& input, Pass pass) {
 
 py::array_t<double> lic(const py::object& u, const py::object& v, const py::object& texture,
                         const py::object& seed) {
-  FieldInput input = readFieldArrays(u, v, texture, seed);
-  py::array_t<double> intensity(shapeOf(*input.grid));
+  std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
+  py::array_t<double> intensity(shapeOf(*field));
   double* out = intensity.mutable_data();
-  runUnlocked(input, [out](RegGrid& grid) {
+  runUnlocked(std::move(field), [out](RegGrid& grid) {
     computeLIC(grid);
     std::copy(grid.accum.data(), grid.accum.data() + grid.accum.size(), out);
   });
@@ -137,12 +138,12 @@ py::array_t<double> lic(const py::object& u, const py::object& v, const py::obje
 
 py::array_t<std::uint8_t> render(const py::object& u, const py::object& v,
                                  const py::object& texture, const py::object& seed) {
-  FieldInput input = readFieldArrays(u, v, texture, seed);
-  std::vector<py::ssize_t> shape = shapeOf(*input.grid);
+  std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
+  std::vector<py::ssize_t> shape = shapeOf(*field);
   shape.push_back(3);
   py::array_t<std::uint8_t> picture(shape);
   std::uint8_t* out = picture.mutable_data();
-  runUnlocked(input, [out](RegGrid& grid) {
+  runUnlocked(std::move(field), [out](RegGrid& grid) {
     computeLIC(grid);
     const double maxMagnitude = largestMagnitude(grid);
     const ColorMap colors = magnitudeColorMap();
@@ -155,9 +156,9 @@ py::array_t<std::uint8_t> render(const py::object& u, const py::object& v,
 
 double licPassSeconds(const py::object& u, const py::object& v, const py::object& texture,
                       const py::object& seed) {
-  FieldInput input = readFieldArrays(u, v, texture, seed);
+  std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
   std::chrono::duration<double> elapsed{};
-  runUnlocked(input, [&elapsed](RegGrid& grid) {
+  runUnlocked(std::move(field), [&elapsed](RegGrid& grid) {
     const auto start = std::chrono::steady_clock::now();
     computeLIC(grid);
     elapsed = std::chrono::steady_clock::now() - start;
