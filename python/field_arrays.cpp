@@ -131,10 +131,11 @@ std::uint32_t seedValue(const py::handle& seed) {
 // NumPy to native arrays holding the same values. Called only after the shapes are checked, since
 // it may copy the array.
 py::array withNativeElements(py::array a) {
+  const py::object asArray = py::module_::import("numpy").attr("asarray");
   if (!a.dtype().attr("isnative").cast<bool>()) {
-    a = a.attr("astype")(a.dtype().attr("newbyteorder")("="));
+    a = asArray(a, a.dtype().attr("newbyteorder")("="));
   }
-  if (a.dtype().kind() == 'f' && a.dtype().itemsize() == 2) a = a.attr("astype")("float64");
+  if (a.dtype().kind() == 'f' && a.dtype().itemsize() == 2) a = asArray(a, "float64");
   return a;
 }
 
@@ -164,8 +165,14 @@ Element elementOf(const py::array& a, const char* name) {
   throw py::type_error(std::string(name) + ": dtype " + dtypeText(a) + " is not supported");
 }
 
-ArrayView viewOf(const py::array& checked, const char* name) {
+// The view through which the cells are read. Python code run since the checks (a seed's
+// __index__, an array-like's __array__) could have resized the array, so its shape is checked
+// again; nothing runs Python code between here and the end of the reading.
+ArrayView viewOf(const py::array& checked, const char* name, py::ssize_t rows, py::ssize_t cols) {
   ArrayView view{withNativeElements(checked), name, nullptr, 0, 0, Element::kFloat64};
+  if (view.array.ndim() != 2 || view.array.shape(0) != rows || view.array.shape(1) != cols) {
+    throw py::value_error(std::string(name) + " changed its shape while the arguments were read");
+  }
   view.data = static_cast<const char*>(view.array.data());
   view.rowStride = view.array.strides(0);
   view.colStride = view.array.strides(1);
@@ -346,12 +353,12 @@ std::unique_ptr<RegGrid> readFieldArrays(const py::handle& u, const py::handle& 
     throw py::value_error("u and v must have the same shape; got u " + shapeText(uChecked) +
                           " and v " + shapeText(vChecked));
   }
+  const py::ssize_t rows = uChecked.shape(0);
+  const py::ssize_t cols = uChecked.shape(1);
   std::optional<py::array> textureChecked;
   if (!texture.is_none()) textureChecked = textureArray(texture, uChecked);
   const std::uint32_t seedNumber = seedValue(seed);
 
-  const py::ssize_t rows = uChecked.shape(0);
-  const py::ssize_t cols = uChecked.shape(1);
   if (rows < 1 || cols < 1) {
     throw py::value_error("u and v must have at least one row and one column; got shape " +
                           shapeText(uChecked));
@@ -363,10 +370,10 @@ std::unique_ptr<RegGrid> readFieldArrays(const py::handle& u, const py::handle& 
                           " cells on every side, the engine indexes at most 2147483647 cells");
   }
 
-  const ArrayView uView = viewOf(uChecked, "u");
-  const ArrayView vView = viewOf(vChecked, "v");
+  const ArrayView uView = viewOf(uChecked, "u", rows, cols);
+  const ArrayView vView = viewOf(vChecked, "v", rows, cols);
   std::optional<ArrayView> textureView;
-  if (textureChecked) textureView = viewOf(*textureChecked, "texture");
+  if (textureChecked) textureView = viewOf(*textureChecked, "texture", rows, cols);
 
   std::unique_ptr<RegGrid> grid;
   try {

@@ -177,6 +177,31 @@ def test_bad_arguments_raise_a_clear_error(function, args, kwargs, error, messag
         function(*args, **kwargs)
 
 
+def resizing_seed(array):
+    class Seed:
+        def __index__(self):
+            array.resize((2, 2), refcheck=False)
+            return 1
+    return {"seed": Seed()}
+
+
+def resizing_texture(array):
+    class Texture:
+        def __array__(self, dtype=None):
+            array.resize((2, 2), refcheck=False)
+            return np.zeros((40, 50))
+    return {"texture": Texture()}
+
+
+@pytest.mark.parametrize("function", FUNCTIONS, ids=function_id)
+@pytest.mark.parametrize("name, resizing", [("u", resizing_seed), ("v", resizing_texture)])
+def test_arrays_resized_while_the_arguments_are_read_are_refused(function, name, resizing):
+    # Python code run by the arguments must not leave the engine reading freed memory.
+    arrays = {"u": np.zeros((40, 50)), "v": np.zeros((40, 50))}
+    with pytest.raises(ValueError, match=f"{name} changed its shape"):
+        function(arrays["u"], arrays["v"], **resizing(arrays[name]))
+
+
 def stub_signature(name):
     stub = pathlib.Path(__file__).resolve().parents[2] / "python" / "fastlic.pyi"
     for node in ast.parse(stub.read_text()).body:
