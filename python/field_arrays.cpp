@@ -64,8 +64,9 @@ std::string typeName(const py::handle& object) {
 // The argument as an ndarray; other array-likes (lists, scalars, objects with __array__) go
 // through numpy.asarray, as NumPy's own functions take them.
 py::array asArray(const py::handle& object, const char* name, const std::string& expected) {
-  if (object.is_none())
+  if (object.is_none()) {
     throw py::type_error(std::string(name) + " must be " + expected + ", not None");
+  }
   if (py::isinstance<py::array>(object)) return py::reinterpret_borrow<py::array>(object);
   return py::module_::import("numpy").attr("asarray")(object);
 }
@@ -113,6 +114,8 @@ std::uint32_t seedValue(const py::handle& seed) {
   const std::string expected = "seed must be an integer in 0..4294967295";
   PyObject* index = PyNumber_Index(seed.ptr());
   if (index == nullptr) {
+    // Only "not an integer" is ours to explain; anything else an __index__ raised goes on.
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
     PyErr_Clear();
     throw py::type_error(expected + "; got " + typeName(seed));
   }
@@ -131,11 +134,11 @@ std::uint32_t seedValue(const py::handle& seed) {
 // NumPy to native arrays holding the same values. Called only after the shapes are checked, since
 // it may copy the array.
 py::array withNativeElements(py::array a) {
-  const py::object asArray = py::module_::import("numpy").attr("asarray");
+  const py::object converted = py::module_::import("numpy").attr("asarray");
   if (!a.dtype().attr("isnative").cast<bool>()) {
-    a = asArray(a, a.dtype().attr("newbyteorder")("="));
+    a = converted(a, a.dtype().attr("newbyteorder")("="));
   }
-  if (a.dtype().kind() == 'f' && a.dtype().itemsize() == 2) a = asArray(a, "float64");
+  if (a.dtype().kind() == 'f' && a.dtype().itemsize() == 2) a = converted(a, "float64");
   return a;
 }
 
