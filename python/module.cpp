@@ -1,10 +1,12 @@
 // The Python module fastlic: NumPy arrays in, the engine's exact intensities and pixels out.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <utility>
@@ -103,11 +105,18 @@ Raises
 TypeError, ValueError, MemoryError
     As for lic().)";
 
-constexpr const char* kPassSecondsDoc = R"(_lic_pass_seconds(u, v, texture=None, *, seed=1)
+constexpr const char* kPassTimesDoc = R"(_lic_pass_times(u, v, texture=None, *, seed=1)
 --
 
-For the benchmark script: reads the arguments as lic() does and returns the seconds the
-engine's LIC pass alone took on them, by the steady clock.)";
+For the benchmark script: reads the arguments as lic() does and returns how long the engine's
+LIC pass alone took on them, as (seconds by the steady clock, seconds of the process's CPU
+time), comparable to time.perf_counter() and time.process_time().)";
+
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
 
 std::vector<py::ssize_t> shapeOf(const RegGrid& grid) { return {grid.rows, grid.cols}; }
 
@@ -154,16 +163,19 @@ py::array_t<std::uint8_t> render(const py::object& u, const py::object& v,
   return picture;
 }
 
-double licPassSeconds(const py::object& u, const py::object& v, const py::object& texture,
-                      const py::object& seed) {
+std::pair<double, double> licPassTimes(const py::object& u, const py::object& v,
+                                       const py::object& texture, const py::object& seed) {
   std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
-  std::chrono::duration<double> elapsed{};
-  runUnlocked(std::move(field), [&elapsed](RegGrid& grid) {
+  std::chrono::duration<double> wall{};
+  double cpu = 0.0;
+  runUnlocked(std::move(field), [&wall, &cpu](RegGrid& grid) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     computeLIC(grid);
-    elapsed = std::chrono::steady_clock::now() - start;
+    cpu = processCpuSeconds() - cpuStart;
+    wall = std::chrono::steady_clock::now() - start;
   });
-  return elapsed.count();
+  return {wall.count(), cpu};
 }
 
 }  // namespace
@@ -179,6 +191,6 @@ PYBIND11_MODULE(fastlic, m) {
         py::arg("seed") = 1, kLicDoc);
   m.def("render", &render, py::arg("u"), py::arg("v"), py::arg("texture") = py::none(),
         py::kw_only(), py::arg("seed") = 1, kRenderDoc);
-  m.def("_lic_pass_seconds", &licPassSeconds, py::arg("u"), py::arg("v"),
-        py::arg("texture") = py::none(), py::kw_only(), py::arg("seed") = 1, kPassSecondsDoc);
+  m.def("_lic_pass_times", &licPassTimes, py::arg("u"), py::arg("v"),
+        py::arg("texture") = py::none(), py::kw_only(), py::arg("seed") = 1, kPassTimesDoc);
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Time of fastlic.lic called from Python, against the engine's LIC pass alone on the same
 arrays in the same process, and the share of the call that is not the pass: checks, conversion
-of the arrays into the engine's grid, the noise, allocation of the result and its copy.
+of the arrays into the engine's grid, the noise, allocation of the result and its copy. Medians
+of wall-clock time, and of the process's CPU time, which other programs on a busy machine
+disturb less; the noise made on a second thread counts in the CPU time but, with a core free,
+hardly in the wall-clock time.
 
 usage: PYTHONPATH=build/release/python /usr/bin/python3 bench/python/lic_call_overhead.py
            [--sizes 256 2048] [--repetitions N]
@@ -35,13 +38,16 @@ def mix_field(size):
     return u, v
 
 
-def median_seconds(call, repetitions):
-    times = []
-    for _ in range(repetitions):
-        start = time.perf_counter()
-        call()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+def timed_call(call):
+    """(wall seconds, process CPU seconds) of one call."""
+    wall, cpu = time.perf_counter(), time.process_time()
+    call()
+    return time.perf_counter() - wall, time.process_time() - cpu
+
+
+def overhead(call, lic_pass):
+    share = 100.0 * (call - lic_pass) / call
+    return f"{call * 1e3:.2f} ms | {lic_pass * 1e3:.2f} ms | {share:.1f} %"
 
 
 def main():
@@ -51,29 +57,30 @@ def main():
                         help="calls per measurement (default: 41 for 256, fewer for larger)")
     args = parser.parse_args()
 
-    print("| input | call of fastlic.lic | LIC pass alone | overhead |")
-    print("|---|---:|---:|---:|")
+    print("| input | call, wall | pass, wall | overhead, wall | call, CPU | pass, CPU | "
+          "overhead, CPU |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     for size in args.sizes:
         repetitions = args.repetitions or max(5, 41 * 256 * 256 // (size * size))
         u, v = mix_field(size)
         texture = np.random.default_rng(1).integers(0, 256, size=(size, size), dtype=np.int32)
         cases = [
-            ("float64, noise from seed", (u, v), {}),
-            ("float64 and int32 texture", (u, v, texture), {}),
-            ("float32, noise from seed", (u.astype(np.float32), v.astype(np.float32)), {}),
-            ("float64 Fortran order", (np.asfortranarray(u), np.asfortranarray(v)), {}),
+            ("float64, noise from seed", (u, v)),
+            ("float64 and int32 texture", (u, v, texture)),
+            ("float32, noise from seed", (u.astype(np.float32), v.astype(np.float32))),
+            ("float64 Fortran order", (np.asfortranarray(u), np.asfortranarray(v))),
         ]
-        for name, arrays, keywords in cases:
-            fastlic.lic(*arrays, **keywords)  # warm-up
+        for name, arrays in cases:
+            fastlic.lic(*arrays)  # warm-up
             # Interleaved, so that both see the same state of a shared machine.
             calls, passes = [], []
             for _ in range(repetitions):
-                calls.append(median_seconds(lambda: fastlic.lic(*arrays, **keywords), 1))
-                passes.append(fastlic._lic_pass_seconds(*arrays, **keywords))
-            call = statistics.median(calls)
-            lic_pass = statistics.median(passes)
-            print(f"| {size} × {size}, {name} | {call * 1e3:.2f} ms | {lic_pass * 1e3:.2f} ms "
-                  f"| {100.0 * (call - lic_pass) / call:.1f} % |", flush=True)
+                calls.append(timed_call(lambda: fastlic.lic(*arrays)))
+                passes.append(fastlic._lic_pass_times(*arrays))
+            wall = [statistics.median(t[0] for t in times) for times in (calls, passes)]
+            cpu = [statistics.median(t[1] for t in times) for times in (calls, passes)]
+            print(f"| {size} × {size}, {name} | {overhead(*wall)} | {overhead(*cpu)} |",
+                  flush=True)
 
 
 if __name__ == "__main__":
