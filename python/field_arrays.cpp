@@ -10,8 +10,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -24,8 +22,6 @@ namespace fastlic::python {
 namespace {
 
 constexpr long long kLargestSeed = 4294967295LL;
-// Below this many cells, starting a thread costs more than the noise it would make.
-constexpr py::ssize_t kCellsWorthAThread = 16384;
 
 // The element types read directly. Every other dtype accepted is first turned by NumPy into one
 // of these without changing a value.
@@ -170,7 +166,7 @@ Element elementOf(const py::array& a, const char* name) {
 
 // The view through which the cells are read. Python code run since the checks (a seed's
 // __index__, an array-like's __array__) could have resized the array, so its shape is checked
-// again; nothing runs Python code between here and the end of the reading.
+// again; from here to the end of the reading no Python code runs and the lock is kept.
 ArrayView viewOf(const py::array& checked, const char* name, py::ssize_t rows, py::ssize_t cols) {
   ArrayView view{withNativeElements(checked), name, nullptr, 0, 0, Element::kFloat64};
   if (view.array.ndim() != 2 || view.array.shape(0) != rows || view.array.shape(1) != cols) {
@@ -385,21 +381,6 @@ std::unique_ptr<RegGrid> readFieldArrays(const py::handle& u, const py::handle& 
     raiseMemoryError("not enough memory for the grid of a field of shape " + shapeText(uChecked));
   }
 
-  // The noise costs about as much as copying the field, so a second thread makes it meanwhile.
-  // Declared after the grid, so that it is joined before the grid can go, even on an error.
-  std::jthread noiseMaker;
-  if (!textureView) {
-    if (rows * cols >= kCellsWorthAThread) {
-      try {
-        noiseMaker =
-            std::jthread([&target = *grid, seedNumber] { fillUniformNoise(target, seedNumber); });
-      } catch (const std::system_error&) {
-        // No thread to be had: the noise is made below instead.
-      }
-    }
-    if (!noiseMaker.joinable()) fillUniformNoise(*grid, seedNumber);
-  }
-
   // One row of each component at a time, so that the grid's vectors are written in one pass;
   // float64 rows stored element after element, the usual case, are read in place.
   const bool packedRows = isPackedDoubles(uView) && isPackedDoubles(vView);
@@ -421,6 +402,11 @@ std::unique_ptr<RegGrid> readFieldArrays(const py::handle& u, const py::handle& 
       for (int j = 0; j < grid->cols; ++j) vectors[j] = Vector3D{vRow[j], uRow[j], 0.0};
     }
     if (textureView) readTextureRow(*textureView, i, grid->cols, grid->texture[i]);
+  }
+  if (!textureView) {
+    // After the arrays are read, since other threads may resize them once the lock is released.
+    py::gil_scoped_release unlocked;
+    fillUniformNoise(*grid, seedNumber);
   }
   return grid;
 }

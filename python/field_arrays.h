@@ -14,7 +14,8 @@ namespace fastlic::python {
 /// fastlic.lic and fastlic.render, and copies them into a new grid with vectors (v, u, 0) and the
 /// given texture, or fillUniformNoise's noise from seed. Raises TypeError or ValueError saying
 /// what was expected, before reading any array value where the dtype or shape is wrong;
-/// MemoryError when the grid cannot be had. Needs the interpreter lock.
+/// MemoryError when the grid cannot be had. Needs the interpreter lock, and releases it only
+/// while it makes the noise.
 std::unique_ptr<RegGrid> readFieldArrays(const pybind11::handle& u, const pybind11::handle& v,
                                          const pybind11::handle& texture,
                                          const pybind11::handle& seed);
