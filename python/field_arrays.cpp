@@ -2,8 +2,10 @@
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -22,6 +24,9 @@ namespace fastlic::python {
 namespace {
 
 constexpr long long kLargestSeed = 4294967295LL;
+// Rows read together: enough that an array stored column by column is read whole cache lines at
+// a time, few enough that the block stays in the cache.
+constexpr int kBlockRows = 8;
 
 // The element types read directly. Every other dtype accepted is first turned by NumPy into one
 // of these without changing a value.
@@ -235,49 +240,73 @@ bool exactDouble(long double x, double& d) {
   return static_cast<long double>(d) == x;
 }
 
-template <typename T>
-void copyRow(const ArrayView& a, const char* row, int cols, double* out) {
-  for (int j = 0; j < cols; ++j) out[j] = static_cast<double>(load<T>(row + j * a.colStride));
-}
-
-template <typename T>
-void copyCheckedRow(const ArrayView& a, int i, const char* row, int cols, double* out) {
-  for (int j = 0; j < cols; ++j) {
-    const T value = load<T>(row + j * a.colStride);
-    if (!exactDouble(value, out[j])) {
-      throw py::value_error(cellText(a, i, j) + " = " + numberText(value) +
-                            " has no exact float64 value; convert the array with "
-                            ".astype(numpy.float64) if rounding it is acceptable");
+// Rows i0 .. i0 + count - 1 of a into out, one after another, each value through
+// convert(value, i, j). The walk follows whichever axis lies closer together in memory, so that a
+// Fortran-ordered or transposed array is read a cache line at a time as well.
+template <typename T, typename Out, typename Convert>
+void copyRows(const ArrayView& a, int i0, int count, int cols, Out* out, Convert convert) {
+  const char* first = a.data + i0 * a.rowStride;
+  if (std::abs(a.rowStride) < std::abs(a.colStride)) {
+    for (int j = 0; j < cols; ++j) {
+      const char* column = first + j * a.colStride;
+      for (int k = 0; k < count; ++k) {
+        out[k * cols + j] = convert(load<T>(column + k * a.rowStride), i0 + k, j);
+      }
+    }
+  } else {
+    for (int k = 0; k < count; ++k) {
+      const char* row = first + k * a.rowStride;
+      for (int j = 0; j < cols; ++j) {
+        out[k * cols + j] = convert(load<T>(row + j * a.colStride), i0 + k, j);
+      }
     }
   }
 }
 
-// Row i of a real array as doubles, each the exact value of its element.
-void readRealRow(const ArrayView& a, int i, int cols, double* out) {
-  const char* row = a.data + i * a.rowStride;
+template <typename T>
+void copyExactRows(const ArrayView& a, int i0, int count, int cols, double* out) {
+  copyRows<T>(a, i0, count, cols, out,
+              [](T value, int, int) { return static_cast<double>(value); });
+}
+
+template <typename T>
+void copyCheckedRows(const ArrayView& a, int i0, int count, int cols, double* out) {
+  copyRows<T>(a, i0, count, cols, out, [&a](T value, int i, int j) {
+    double exact = 0.0;
+    if (!exactDouble(value, exact)) {
+      throw py::value_error(cellText(a, i, j) + " = " + numberText(value) +
+                            " has no exact float64 value; convert the array with "
+                            ".astype(numpy.float64) if rounding it is acceptable");
+    }
+    return exact;
+  });
+}
+
+// Rows i0 .. i0 + count - 1 of a real array as doubles, each the exact value of its element.
+void readRealRows(const ArrayView& a, int i0, int count, int cols, double* out) {
   switch (a.element) {
     case Element::kFloat32:
-      return copyRow<float>(a, row, cols, out);
+      return copyExactRows<float>(a, i0, count, cols, out);
     case Element::kFloat64:
-      return copyRow<double>(a, row, cols, out);
+      return copyExactRows<double>(a, i0, count, cols, out);
     case Element::kLongDouble:
-      return copyCheckedRow<long double>(a, i, row, cols, out);
+      return copyCheckedRows<long double>(a, i0, count, cols, out);
     case Element::kInt8:
-      return copyRow<std::int8_t>(a, row, cols, out);
+      return copyExactRows<std::int8_t>(a, i0, count, cols, out);
     case Element::kInt16:
-      return copyRow<std::int16_t>(a, row, cols, out);
+      return copyExactRows<std::int16_t>(a, i0, count, cols, out);
     case Element::kInt32:
-      return copyRow<std::int32_t>(a, row, cols, out);
+      return copyExactRows<std::int32_t>(a, i0, count, cols, out);
     case Element::kInt64:
-      return copyCheckedRow<std::int64_t>(a, i, row, cols, out);
+      return copyCheckedRows<std::int64_t>(a, i0, count, cols, out);
     case Element::kUInt8:
-      return copyRow<std::uint8_t>(a, row, cols, out);
+      return copyExactRows<std::uint8_t>(a, i0, count, cols, out);
     case Element::kUInt16:
-      return copyRow<std::uint16_t>(a, row, cols, out);
+      return copyExactRows<std::uint16_t>(a, i0, count, cols, out);
     case Element::kUInt32:
-      return copyRow<std::uint32_t>(a, row, cols, out);
+      return copyExactRows<std::uint32_t>(a, i0, count, cols, out);
     case Element::kUInt64:
-      return copyCheckedRow<std::uint64_t>(a, i, row, cols, out);
+      return copyCheckedRows<std::uint64_t>(a, i0, count, cols, out);
   }
 }
 
@@ -302,43 +331,44 @@ bool wholeInt(T x, int& out) {
 }
 
 template <typename T>
-void copyTextureRow(const ArrayView& a, int i, int cols, int* out) {
-  const char* row = a.data + i * a.rowStride;
-  for (int j = 0; j < cols; ++j) {
-    const T value = load<T>(row + j * a.colStride);
-    if (!wholeInt(value, out[j])) {
+void copyTextureRows(const ArrayView& a, int i0, int count, int cols, int* out) {
+  copyRows<T>(a, i0, count, cols, out, [&a](T value, int i, int j) {
+    int whole = 0;
+    if (!wholeInt(value, whole)) {
       throw py::value_error(
           "texture must hold whole numbers within -2147483648..2147483647 (an integer array, or "
           "a float array of whole numbers); " +
           cellText(a, i, j) + " is " + numberText(value));
     }
-  }
+    return whole;
+  });
 }
 
-void readTextureRow(const ArrayView& a, int i, int cols, int* out) {
+// Rows i0 .. i0 + count - 1 of a texture array as ints.
+void readTextureRows(const ArrayView& a, int i0, int count, int cols, int* out) {
   switch (a.element) {
     case Element::kFloat32:
-      return copyTextureRow<float>(a, i, cols, out);
+      return copyTextureRows<float>(a, i0, count, cols, out);
     case Element::kFloat64:
-      return copyTextureRow<double>(a, i, cols, out);
+      return copyTextureRows<double>(a, i0, count, cols, out);
     case Element::kLongDouble:
-      return copyTextureRow<long double>(a, i, cols, out);
+      return copyTextureRows<long double>(a, i0, count, cols, out);
     case Element::kInt8:
-      return copyTextureRow<std::int8_t>(a, i, cols, out);
+      return copyTextureRows<std::int8_t>(a, i0, count, cols, out);
     case Element::kInt16:
-      return copyTextureRow<std::int16_t>(a, i, cols, out);
+      return copyTextureRows<std::int16_t>(a, i0, count, cols, out);
     case Element::kInt32:
-      return copyTextureRow<std::int32_t>(a, i, cols, out);
+      return copyTextureRows<std::int32_t>(a, i0, count, cols, out);
     case Element::kInt64:
-      return copyTextureRow<std::int64_t>(a, i, cols, out);
+      return copyTextureRows<std::int64_t>(a, i0, count, cols, out);
     case Element::kUInt8:
-      return copyTextureRow<std::uint8_t>(a, i, cols, out);
+      return copyTextureRows<std::uint8_t>(a, i0, count, cols, out);
     case Element::kUInt16:
-      return copyTextureRow<std::uint16_t>(a, i, cols, out);
+      return copyTextureRows<std::uint16_t>(a, i0, count, cols, out);
     case Element::kUInt32:
-      return copyTextureRow<std::uint32_t>(a, i, cols, out);
+      return copyTextureRows<std::uint32_t>(a, i0, count, cols, out);
     case Element::kUInt64:
-      return copyTextureRow<std::uint64_t>(a, i, cols, out);
+      return copyTextureRows<std::uint64_t>(a, i0, count, cols, out);
   }
 }
 
@@ -381,27 +411,38 @@ std::unique_ptr<RegGrid> readFieldArrays(const py::handle& u, const py::handle& 
     raiseMemoryError("not enough memory for the grid of a field of shape " + shapeText(uChecked));
   }
 
-  // One row of each component at a time, so that the grid's vectors are written in one pass;
-  // float64 rows stored element after element, the usual case, are read in place.
+  // A few rows of each component at a time, so that the grid's vectors are written in one pass
+  // and arrays in either order are read along their memory; float64 rows stored element after
+  // element, the usual case, are read in place.
   const bool packedRows = isPackedDoubles(uView) && isPackedDoubles(vView);
-  std::vector<double> uRow(static_cast<std::size_t>(cols));
-  std::vector<double> vRow(static_cast<std::size_t>(cols));
-  for (int i = 0; i < grid->rows; ++i) {
-    Vector3D* vectors = grid->vectors[i];
-    // The grid's x runs down the rows, which is v; its y across the columns, which is u.
-    if (packedRows) {
-      const char* uAt = uView.data + i * uView.rowStride;
-      const char* vAt = vView.data + i * vView.rowStride;
-      for (int j = 0; j < grid->cols; ++j) {
-        vectors[j] = Vector3D{load<double>(vAt + j * sizeof(double)),
-                              load<double>(uAt + j * sizeof(double)), 0.0};
-      }
-    } else {
-      readRealRow(uView, i, grid->cols, uRow.data());
-      readRealRow(vView, i, grid->cols, vRow.data());
-      for (int j = 0; j < grid->cols; ++j) vectors[j] = Vector3D{vRow[j], uRow[j], 0.0};
+  const std::size_t blockCells = static_cast<std::size_t>(kBlockRows) * grid->cols;
+  std::vector<double> uBlock(packedRows ? 0 : blockCells);
+  std::vector<double> vBlock(packedRows ? 0 : blockCells);
+  for (int i0 = 0; i0 < grid->rows; i0 += kBlockRows) {
+    const int count = std::min(kBlockRows, grid->rows - i0);
+    if (!packedRows) {
+      readRealRows(uView, i0, count, grid->cols, uBlock.data());
+      readRealRows(vView, i0, count, grid->cols, vBlock.data());
     }
-    if (textureView) readTextureRow(*textureView, i, grid->cols, grid->texture[i]);
+    for (int k = 0; k < count; ++k) {
+      const int i = i0 + k;
+      Vector3D* vectors = grid->vectors[i];
+      // The grid's x runs down the rows, which is v; its y across the columns, which is u.
+      if (packedRows) {
+        const char* uAt = uView.data + i * uView.rowStride;
+        const char* vAt = vView.data + i * vView.rowStride;
+        for (int j = 0; j < grid->cols; ++j) {
+          vectors[j] = Vector3D{load<double>(vAt + j * sizeof(double)),
+                                load<double>(uAt + j * sizeof(double)), 0.0};
+        }
+      } else {
+        const double* u = uBlock.data() + static_cast<std::size_t>(k) * grid->cols;
+        const double* v = vBlock.data() + static_cast<std::size_t>(k) * grid->cols;
+        for (int j = 0; j < grid->cols; ++j) vectors[j] = Vector3D{v[j], u[j], 0.0};
+      }
+    }
+    // The grid's rows lie one after another, so the block's rows are one run of memory.
+    if (textureView) readTextureRows(*textureView, i0, count, grid->cols, grid->texture[i0]);
   }
   if (!textureView) {
     // After the arrays are read, since other threads may resize them once the lock is released.
