@@ -1,0 +1,22 @@
+import os
+
+import pytest
+
+
+def _program(variable):
+    path = os.environ.get(variable)
+    if not path:
+        pytest.skip(f"{variable} names no program (CTest sets it to the built one)")
+    return path
+
+
+@pytest.fixture(scope="session")
+def runner():
+    """The headless runner fastlic."""
+    return _program("FASTLIC_EXE")
+
+
+@pytest.fixture(scope="session")
+def sample_program():
+    """The sample generator fastlic-sample."""
+    return _program("FASTLIC_SAMPLE_EXE")

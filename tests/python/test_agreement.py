@@ -1,0 +1,59 @@
+"""The module against the programs: the runner's pixels and the sample generator's noise."""
+
+import subprocess
+
+import numpy as np
+import pytest
+
+import fastlic
+from fields import analytic_field, noise, read_run_inputs, run_runner, write_run_inputs
+
+
+def smooth():
+    u, v = analytic_field(256, 256)
+    return u, v, noise(256, 256)
+
+
+def odd_values():
+    u, v = analytic_field(256, 256, phase=0.4)
+    odd = [np.nan, np.inf, -np.inf, 1e200, -0.0, 5e-324, 1e-7, -1e-300]
+    for k, value in enumerate(odd):
+        u[17 * k + 3, 31 * k + 5] = value
+        v[200 - 19 * k, 11 * k + 40] = value
+    texture = noise(256, 256, seed=1)
+    texture[::7, ::5] = -40
+    texture[3::11, 1::13] = 1000
+    texture[100, 100:110] = 2**31 - 1
+    texture[150, 20:30] = -(2**31)
+    return u, v, texture
+
+
+def still():
+    zero = np.zeros((256, 256))
+    return zero, zero, noise(256, 256, seed=2)
+
+
+@pytest.mark.parametrize("make_field", [smooth, odd_values, still])
+def test_render_gives_the_runners_pixels(make_field, runner, tmp_path):
+    u, v, texture = make_field()
+    write_run_inputs(tmp_path, u, v, texture)
+    np.testing.assert_array_equal(fastlic.render(u, v, texture), run_runner(runner, tmp_path))
+
+
+def test_the_sample_generators_files_read_as_v_then_u(runner, sample_program, tmp_path):
+    subprocess.run([sample_program, tmp_path, "mix", "7"], check=True, capture_output=True)
+    u, v, texture = read_run_inputs(tmp_path)
+    picture = run_runner(runner, tmp_path)
+    np.testing.assert_array_equal(fastlic.render(u, v, texture), picture)
+    # The same noise, made by the module from the same seed.
+    np.testing.assert_array_equal(fastlic.render(u, v, seed=7), picture)
+
+
+@pytest.mark.parametrize("seed", [0, 1, 12345, 4294967295])
+def test_seed_noise_is_the_sample_generators(seed, sample_program, tmp_path):
+    subprocess.run([sample_program, tmp_path, "vortex", str(seed)], check=True,
+                   capture_output=True)
+    _, _, texture = read_run_inputs(tmp_path)
+    # A field of zero vectors gives back its texture exactly.
+    zero = np.zeros((256, 256))
+    np.testing.assert_array_equal(fastlic.lic(zero, zero, seed=seed), texture)
