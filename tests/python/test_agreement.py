@@ -57,3 +57,30 @@ def test_seed_noise_is_the_sample_generators(seed, sample_program, tmp_path):
     # A field of zero vectors gives back its texture exactly.
     zero = np.zeros((256, 256))
     np.testing.assert_array_equal(fastlic.lic(zero, zero, seed=seed), texture)
+
+
+def read_ppm(data):
+    """uint8 (rows, cols, 3) from a plain PPM picture."""
+    magic, width, height, top, *samples = data.split()
+    assert (magic, top) == (b"P3", b"255")
+    rows, cols = int(height), int(width)
+    return np.array(samples, dtype=np.int64).astype(np.uint8).reshape(rows, cols, 3)
+
+
+@pytest.mark.parametrize("rows, cols", [(1, 1), (1, 40), (37, 1), (37, 53), (120, 75)])
+@pytest.mark.parametrize("form", ["npy", "npy-fortran", "text"])
+def test_render_gives_the_runners_pixels_at_any_shape(rows, cols, form, runner, tmp_path):
+    u, v = analytic_field(rows, cols, phase=0.2)
+    vectors = tmp_path / "field"
+    size = []
+    if form == "text":
+        np.savetxt(vectors, np.column_stack([np.ravel(v), np.ravel(u)]), fmt="%.17g")
+        size = ["--size", f"{rows}x{cols}"]
+    else:
+        field = np.stack([v, u], axis=-1)
+        np.save(vectors, np.asfortranarray(field) if form == "npy-fortran" else field)
+        vectors = tmp_path / "field.npy"
+    done = subprocess.run([runner, "--vectors", vectors, "--noise", "11", *size, "-o", "-"],
+                          capture_output=True, check=True)
+    expected = read_ppm(done.stdout)
+    np.testing.assert_array_equal(fastlic.render(u, v, seed=11), expected)
