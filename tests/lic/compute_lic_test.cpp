@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -21,13 +20,7 @@ namespace {
 // overflowing vectors too.
 std::unique_ptr<RegGrid> fieldGrid(int rows, int cols, SampleFlow flow, bool rare, unsigned seed) {
   auto grid = std::make_unique<RegGrid>(rows, cols);
-  std::mt19937 generator(seed);
-  for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < cols; ++j) {
-      grid->vectors[i][j] = sampleFlowVector(flow, i, j, rows, cols);
-      grid->texture[i][j] = static_cast<int>(generator() % 256);
-    }
-  }
+  fillSampleField(*grid, flow, seed);
   if (rare) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
