@@ -11,7 +11,7 @@
 #include "bench_support.h"
 #include "grid/field_reader.h"
 #include "lic/compute_lic.h"
-#include "lic/median_reporter.h"
+#include "median_reporter.h"
 #include "output/color_map.h"
 #include "output/ppm_writer.h"
 #include "reference/reference_lic.h"

@@ -15,6 +15,7 @@
 #include "bench_support.h"
 #include "grid/npy_reader.h"
 #include "lic/compute_lic.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -105,33 +106,16 @@ void lic(benchmark::State& state) {
   }
 }
 
-// Keeps each benchmark's median (or its single figure without repetitions) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median ||
-          (run.run_type == Run::RT_Iteration && !seconds_.count(run.run_name.function_name)))
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
+void printRatios(const fastlic::bench::MedianReporter& figures) {
+  const double pass = figures.milliseconds("lic/2048x2048");
+  if (pass == 0.0) return;
+  std::printf("\nread / LIC pass, median wall time:\n");
+  for (const char* name : {"npy_read/float64_c_order", "npy_read/float64_fortran_order"}) {
+    const double read = figures.milliseconds(name);
+    if (read == 0.0) continue;
+    std::printf("  %-32s %8.2f ms / %8.2f ms = %5.1f %%\n", name, read, pass, 100.0 * read / pass);
   }
-  void printRatios() const {
-    const auto pass = seconds_.find("lic/2048x2048");
-    if (pass == seconds_.end()) return;
-    std::printf("\nread / LIC pass, median wall time:\n");
-    for (const char* name : {"npy_read/float64_c_order", "npy_read/float64_fortran_order"}) {
-      const auto read = seconds_.find(name);
-      if (read == seconds_.end()) continue;
-      std::printf("  %-32s %8.2f ms / %8.2f ms = %5.1f %%\n", name, read->second, pass->second,
-                  100.0 * read->second / pass->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> seconds_;  // in milliseconds
-};
+}
 
 }  // namespace
 
@@ -147,9 +131,9 @@ int main(int argc, char** argv) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  fastlic::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
+  printRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

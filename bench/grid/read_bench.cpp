@@ -24,6 +24,7 @@
 #include "grid/field_reader.h"
 #include "grid/number_scanner.h"
 #include "grid/reg_grid.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -112,39 +113,24 @@ void readerLoop(benchmark::State& state, const Kind& kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.str().size()));
 }
 
-// Keeps each benchmark's medians (or its single figures without repetitions) for the ratio
-// table. On a shared machine the processor time is the steadier of the two.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median ||
-          (run.run_type == Run::RT_Iteration && !times_.count(run.run_name.function_name)))
-        times_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+void printRatios(const fastlic::bench::MedianReporter& figures) {
+  std::printf("\nagainst the from_chars floor, medians (wall time; processor time):\n");
+  for (const Kind& kind : kKinds) {
+    const std::string floor = std::string("floor/") + kind.name;
+    const double floorWall = figures.milliseconds(floor);
+    const double floorProcessor = figures.processorMilliseconds(floor);
+    if (floorWall == 0.0) continue;
+    for (const char* stage : {"scanner", "reader"}) {
+      const std::string name = std::string(stage) + '/' + kind.name;
+      const double wall = figures.milliseconds(name);
+      const double processor = figures.processorMilliseconds(name);
+      if (wall == 0.0) continue;
+      std::printf("  %-8s %-13s %6.3f / %6.3f ms = %4.2f x;  %6.3f / %6.3f ms = %4.2f x\n", stage,
+                  kind.name, wall, floorWall, wall / floorWall, processor, floorProcessor,
+                  processor / floorProcessor);
     }
   }
-  void printRatios() const {
-    std::printf("\nagainst the from_chars floor, medians (wall time; processor time):\n");
-    for (const Kind& kind : kKinds) {
-      const auto floor = times_.find(std::string("floor/") + kind.name);
-      if (floor == times_.end()) continue;
-      for (const char* stage : {"scanner", "reader"}) {
-        const auto found = times_.find(std::string(stage) + '/' + kind.name);
-        if (found == times_.end()) continue;
-        const auto [wall, processor] = found->second;
-        const auto [floorWall, floorProcessor] = floor->second;
-        std::printf("  %-8s %-13s %6.3f / %6.3f ms = %4.2f x;  %6.3f / %6.3f ms = %4.2f x\n", stage,
-                    kind.name, wall, floorWall, wall / floorWall, processor, floorProcessor,
-                    processor / floorProcessor);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, std::pair<double, double>> times_;  // wall and processor, milliseconds
-};
+}
 
 // The three vector files, each beside the sample noise, in their own folders under folder.
 int writeInputs(const std::filesystem::path& folder) {
@@ -180,9 +166,9 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  fastlic::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
+  printRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

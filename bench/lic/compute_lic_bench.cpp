@@ -10,7 +10,7 @@
 
 #include "bench_support.h"
 #include "lic/compute_lic.h"
-#include "lic/median_reporter.h"
+#include "median_reporter.h"
 #include "reference/reference_lic.h"
 
 namespace {
