@@ -43,4 +43,15 @@ class MedianReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Figures> figures_;
 };
 
+/// Runs the benchmarks the command line selects, reporting through a MedianReporter, then prints
+/// the ratios printRatios computes from its figures. The body of every main that prints ratios.
+inline int runWithRatios(int& argc, char** argv, void (*printRatios)(const MedianReporter&)) {
+  benchmark::Initialize(&argc, argv);
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace fastlic::bench

@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "field_arrays.h"
-#include "grid/field_reader.h"
 #include "lic/compute_lic.h"
-#include "output/color_map.h"
-#include "output/pixel_colors.h"
+#include "output/render.h"
 
 namespace py = pybind11;
 
@@ -154,11 +152,7 @@ py::array_t<std::uint8_t> render(const py::object& u, const py::object& v,
   std::uint8_t* out = picture.mutable_data();
   runUnlocked(std::move(field), [out](RegGrid& grid) {
     computeLIC(grid);
-    const double maxMagnitude = largestMagnitude(grid);
-    const ColorMap colors = magnitudeColorMap();
-    for (int i = 0; i < grid.rows; ++i) {
-      colorRow(grid, i, maxMagnitude, colors, out + 3 * static_cast<std::size_t>(i) * grid.cols);
-    }
+    colorPicture(grid, out);
   });
   return picture;
 }

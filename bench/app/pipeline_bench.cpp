@@ -152,10 +152,5 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
-  benchmark::Initialize(&argc, argv);
-  fb::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return fastlic::bench::runWithRatios(argc, argv, printRatios);
 }

@@ -130,10 +130,5 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("lic/2048x2048", lic)}) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
   }
-  benchmark::Initialize(&argc, argv);
-  fastlic::bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return fastlic::bench::runWithRatios(argc, argv, printRatios);
 }

@@ -165,10 +165,5 @@ int main(int argc, char** argv) {
           ->UseRealTime();
     }
   }
-  benchmark::Initialize(&argc, argv);
-  fastlic::bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return fastlic::bench::runWithRatios(argc, argv, printRatios);
 }

@@ -130,10 +130,5 @@ void printRatios(const fb::MedianReporter& figures) {
 
 int main(int argc, char** argv) {
   registerAll();
-  benchmark::Initialize(&argc, argv);
-  fb::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return fastlic::bench::runWithRatios(argc, argv, printRatios);
 }

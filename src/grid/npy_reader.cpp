@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "grid/field_reader.h"
 
 namespace fastlic {
 
@@ -297,24 +298,14 @@ void copyData(std::istream& in, const NpyHeader& header, const NpyGridShape& sha
 
 template <typename T, bool kSwap>
 void copyVectors(std::istream& in, const NpyHeader& header, const NpyGridShape& shape,
-                 RegGrid& grid, double& maxMagnitude) {
+                 RegGrid& grid) {
   Vector3D* vectors = grid.vectors.data();
-  double largest = maxMagnitude;
-  // A cell's y always comes after its x in either order, so the magnitude is taken with the y.
   copyData(
       in, header, shape, 2,
       [](const std::byte* at) { return static_cast<double>(loadElement<T, kSwap>(at)); },
       [&](std::int64_t cell, std::int64_t component, double value) {
-        Vector3D& v = vectors[cell];
-        if (component == 0) {
-          v.x = value;
-          return;
-        }
-        v.y = value;
-        const double m = std::sqrt(v.x * v.x + v.y * v.y);
-        if (m > largest) largest = m;
+        (component == 0 ? vectors[cell].x : vectors[cell].y) = value;
       });
-  maxMagnitude = largest;
 }
 
 template <typename T, bool kSwap>
@@ -417,12 +408,14 @@ void readNpyVectors(std::istream& in, const NpyHeader& header, RegGrid& grid,
   checkGridMatches(shape, grid);
   const bool swap = needsSwap(header);
   if (header.itemSize == 4) {
-    swap ? copyVectors<float, true>(in, header, shape, grid, maxMagnitude)
-         : copyVectors<float, false>(in, header, shape, grid, maxMagnitude);
+    swap ? copyVectors<float, true>(in, header, shape, grid)
+         : copyVectors<float, false>(in, header, shape, grid);
   } else {
-    swap ? copyVectors<double, true>(in, header, shape, grid, maxMagnitude)
-         : copyVectors<double, false>(in, header, shape, grid, maxMagnitude);
+    swap ? copyVectors<double, true>(in, header, shape, grid)
+         : copyVectors<double, false>(in, header, shape, grid);
   }
+  // The same largest magnitude as reading the values one by one from text; NaN never counts.
+  maxMagnitude = std::max(maxMagnitude, largestMagnitude(grid));
 }
 
 void readNpyTexture(std::istream& in, const NpyHeader& header, RegGrid& grid) {

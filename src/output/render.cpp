@@ -8,6 +8,14 @@
 
 namespace fastlic {
 
+void colorPicture(const RegGrid& grid, std::uint8_t* rgb) {
+  const double maxMagnitude = largestMagnitude(grid);
+  const ColorMap colors = magnitudeColorMap();
+  for (int i = 0; i < grid.rows; ++i) {
+    colorRow(grid, i, maxMagnitude, colors, rgb + 3 * static_cast<std::size_t>(i) * grid.cols);
+  }
+}
+
 Rendering renderGrid(RegGrid& grid, const LicOptions& options) {
   computeLIC(grid, options);
   Rendering result;
@@ -17,11 +25,7 @@ Rendering renderGrid(RegGrid& grid, const LicOptions& options) {
   const std::size_t cells = static_cast<std::size_t>(grid.rows) * grid.cols;
   result.intensity.assign(grid.accum.data(), grid.accum.data() + cells);
   result.rgb.resize(3 * cells);
-  const ColorMap colors = magnitudeColorMap();
-  for (int i = 0; i < grid.rows; ++i) {
-    colorRow(grid, i, result.maxMagnitude, colors,
-             result.rgb.data() + 3 * static_cast<std::size_t>(i) * grid.cols);
-  }
+  colorPicture(grid, result.rgb.data());
   return result;
 }
 

@@ -23,6 +23,10 @@ struct Rendering {
   double maxMagnitude = 0.0;
 };
 
+/// Colours a grid whose LIC pass is done with its own field's largest magnitude and the magnitude
+/// colour map: 3 * rows * cols bytes into rgb, row-major, the pixels the picture writers write.
+void colorPicture(const RegGrid& grid, std::uint8_t* rgb);
+
 /// Computes the LIC of a grid whose vectors and texture are filled (hits and accum zero), then
 /// colours it with the grid's own largest magnitude and the magnitude colour map. The grid holds
 /// the pass's results afterwards. Safe to call on different grids from different threads.

@@ -204,18 +204,21 @@ TEST(ComputeLicThreadsTest, EveryThreadCountGivesTheOneThreadBits) {
   }
 }
 
-TEST(ComputeLicThreadsTest, EveryKernelGivesTheLookupKernelsBits) {
-  for (const FieldShape& f : kFields) {
-    LicOptions lookup;
-    lookup.kernel = LicKernel::kLookup;
-    const PassResult expected = pass(f.rows, f.cols, f.flow, f.rare, lookup);
-    for (const LicKernelInfo& kernel : availableLicKernels()) {
-      SCOPED_TRACE(testing::Message() << f.name << ", " << kernel.name);
-      LicOptions options;
-      options.kernel = kernel.kernel;
-      EXPECT_TRUE(pass(f.rows, f.cols, f.flow, f.rare, options) == expected);
-    }
+// Every kernel the processor offers gives the bits of the straightforward lookup kernel on f.
+void expectEveryKernelGivesTheLookupKernelsBits(const FieldShape& f) {
+  LicOptions lookup;
+  lookup.kernel = LicKernel::kLookup;
+  const PassResult expected = pass(f.rows, f.cols, f.flow, f.rare, lookup);
+  for (const LicKernelInfo& kernel : availableLicKernels()) {
+    SCOPED_TRACE(testing::Message() << f.name << ", " << kernel.name);
+    LicOptions options;
+    options.kernel = kernel.kernel;
+    EXPECT_TRUE(pass(f.rows, f.cols, f.flow, f.rare, options) == expected);
   }
+}
+
+TEST(ComputeLicThreadsTest, EveryKernelGivesTheLookupKernelsBits) {
+  for (const FieldShape& f : kFields) expectEveryKernelGivesTheLookupKernelsBits(f);
 }
 
 TEST(ComputeLicThreadsTest, TwoPassesAtOnceOnTwoThreadsEqualOneAfterTheOther) {
@@ -243,17 +246,7 @@ TEST(ComputeLicThreadsTest, TwoPassesAtOnceOnTwoThreadsEqualOneAfterTheOther) {
 TEST(ComputeLicThreadsTest, GridsBeyondSixteenBitKeysGiveTheLookupKernelsBits) {
   const FieldShape shapes[] = {{"wide_3x16400", 3, 16400, SampleFlow::kMix, true},
                                {"tall_32760x1", 32760, 1, SampleFlow::kVortex, true}};
-  for (const FieldShape& f : shapes) {
-    LicOptions lookup;
-    lookup.kernel = LicKernel::kLookup;
-    const PassResult expected = pass(f.rows, f.cols, f.flow, f.rare, lookup);
-    for (const LicKernelInfo& kernel : availableLicKernels()) {
-      SCOPED_TRACE(testing::Message() << f.name << ", " << kernel.name);
-      LicOptions options;
-      options.kernel = kernel.kernel;
-      EXPECT_TRUE(pass(f.rows, f.cols, f.flow, f.rare, options) == expected);
-    }
-  }
+  for (const FieldShape& f : shapes) expectEveryKernelGivesTheLookupKernelsBits(f);
 }
 
 TEST(ComputeLicThreadsTest, ThreadCountsBelowOneAreRefusedBeforeTouchingTheGrid) {

@@ -141,13 +141,13 @@ int run(const RunOptions& options) {
   }
   const long long rows = shape->rows;
   const long long cols = shape->cols;
-  // Counts beyond int are refused before fits sees them: its arithmetic is for int-sized counts.
-  constexpr long long kIntMax = std::numeric_limits<int>::max();
-  if (rows > kIntMax || cols > kIntMax || !RegGrid::fits(rows, cols)) {
-    throw RunFailure(shapeSource, (options.rows ? std::string("the grid")
-                                                : "shape " + npyShapeText(shapeOf->header.shape)) +
-                                      " is too large: (rows + 64) x (cols + 64) must not exceed "
-                                      "2147483647");
+  if (!RegGrid::fits(rows, cols)) {
+    const std::string margins = std::to_string(2 * RegGrid::kIndexMargin);
+    throw RunFailure(
+        shapeSource,
+        (options.rows ? std::string("the grid") : "shape " + npyShapeText(shapeOf->header.shape)) +
+            " is too large: (rows + " + margins + ") x (cols + " + margins + ") must not exceed " +
+            std::to_string(std::numeric_limits<int>::max()));
   }
 
   // Created before the long part of the run, so that an unusable output path ends it at once.
