@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "grid/uniform_noise.h"
+#include "input/uniform_noise.h"
 
 namespace py = pybind11;
 

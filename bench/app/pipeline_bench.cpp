@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/run_pipeline.h"
+#include "app/common/fixed_run.h"
 #include "bench_support.h"
-#include "grid/field_reader.h"
+#include "input/field_reader.h"
 #include "lic/compute_lic.h"
 #include "median_reporter.h"
 #include "output/color_map.h"

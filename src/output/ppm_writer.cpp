@@ -1,12 +1,14 @@
 #include "output/ppm_writer.h"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "grid/field_reader.h"
+#include "input/field_reader.h"
+#include "output/picture_writer.h"
 #include "output/pixel_colors.h"
 
 namespace fastlic {
@@ -42,28 +44,62 @@ char* appendChannel(char* at, std::uint8_t value, char separator) {
 
 }  // namespace
 
-void writePPM(const RegGrid& grid, std::ostream& out, double maxMagnitude, const ColorMap& colors) {
-  out << "P3\t" << grid.cols << '\t' << grid.rows << "\t255\n";
+// Pixels are formatted into a small buffer that is written whenever it fills, so the picture
+// never has to be held in memory whole.
+constexpr std::size_t kBufferSize = 1 << 15;
 
-  // Pixels are formatted a row at a time into a small buffer that is written whenever it fills,
-  // so the picture never has to be held in memory whole.
-  constexpr std::size_t kBufferSize = 1 << 15;
-  char buffer[kBufferSize];
-  char* at = buffer;
-  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(grid.cols));
-  for (int i = 0; i < grid.rows; ++i) {
-    colorRow(grid, i, maxMagnitude, colors, rgb.data());
-    for (std::size_t c = 0; c < rgb.size(); c += 3) {
-      at = appendChannel(at, rgb[c], ' ');
-      at = appendChannel(at, rgb[c + 1], ' ');
-      at = appendChannel(at, rgb[c + 2], '\n');
-      if (buffer + kBufferSize - at < static_cast<std::ptrdiff_t>(kPixelChars)) {
-        out.write(buffer, at - buffer);
-        at = buffer;
-      }
+PpmWriter::PpmWriter(std::ostream& out) : out_(out), buffer_(kBufferSize) {}
+
+void PpmWriter::begin(int rows, int cols) {
+  cols_ = cols;
+  used_ = 0;
+  out_ << "P3\t" << cols << '\t' << rows << "\t255\n";
+}
+
+void PpmWriter::writeRow(const PictureRow& row) {
+  char* const buffer = buffer_.data();
+  char* at = buffer + used_;
+  const std::uint8_t* pixel = row.pixels;
+  for (int j = 0; j < cols_; ++j, pixel += row.channels) {
+    at = appendChannel(at, pixel[0], ' ');
+    at = appendChannel(at, pixel[1], ' ');
+    at = appendChannel(at, pixel[2], '\n');
+    if (buffer + kBufferSize - at < static_cast<std::ptrdiff_t>(kPixelChars)) {
+      used_ = static_cast<std::size_t>(at - buffer);
+      flushBuffer();
+      at = buffer;
     }
   }
-  out.write(buffer, at - buffer);
+  used_ = static_cast<std::size_t>(at - buffer);
+}
+
+void PpmWriter::flushBuffer() {
+  errno = 0;
+  out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+  used_ = 0;
+  if (!out_) throw WriteError("the picture could not be written", errno);
+}
+
+void PpmWriter::finish() {
+  flushBuffer();
+  errno = 0;
+  out_.flush();
+  if (!out_) throw WriteError("the picture could not be written", errno);
+}
+
+void writePPM(const RegGrid& grid, std::ostream& out, double maxMagnitude, const ColorMap& colors) {
+  PpmWriter writer(out);
+  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(grid.cols));
+  try {
+    writer.begin(grid.rows, grid.cols);
+    for (int i = 0; i < grid.rows; ++i) {
+      colorRow(grid, i, maxMagnitude, colors, rgb.data());
+      writer.writeRow({i, rgb.data(), 3, grid.accum[i]});
+    }
+    writer.finish();
+  } catch (const WriteError&) {
+    // The stream's state tells the caller.
+  }
 }
 
 void writePPM(const RegGrid& grid, std::ostream& out) {

@@ -1,14 +1,34 @@
 #pragma once
 
+#include <cstddef>
 #include <iostream>
+#include <vector>
 
 #include "grid/reg_grid.h"
 #include "output/color_map.h"
+#include "output/picture_writer.h"
 
 namespace fastlic {
 
-/// Writes grid as a plain PPM picture: the header "P3\t<cols>\t<rows>\t255\n", then one "r g b"
-/// line per cell in row-major order, with the colours of colorRow for maxMagnitude and colors.
+/// A plain PPM picture: the header "P3\t<cols>\t<rows>\t255\n", then one "r g b" line per cell in
+/// row-major order. Throws WriteError when out fails.
+class PpmWriter : public PictureWriter {
+ public:
+  explicit PpmWriter(std::ostream& out);
+  void begin(int rows, int cols) override;
+  void writeRow(const PictureRow& row) override;
+  void finish() override;
+
+ private:
+  void flushBuffer();
+
+  std::ostream& out_;
+  int cols_ = 0;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};
+
+/// Writes grid as a plain PPM picture with the colours of colorRow for maxMagnitude and colors.
 /// Failures show in the stream's state.
 void writePPM(const RegGrid& grid, std::ostream& out, double maxMagnitude, const ColorMap& colors);
 

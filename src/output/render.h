@@ -1,13 +1,65 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "grid/reg_grid.h"
+#include "input/field_source.h"
 #include "lic/compute_lic.h"
+#include "output/color_map.h"
+#include "output/picture_writer.h"
 
 namespace fastlic {
+
+/// Everything a call can choose. The execution options (kernel, threads, progress) never change a
+/// bit of the result.
+struct RenderOptions {
+  /// How the LIC pass runs.
+  LicOptions execution;
+  /// Receives the input's warnings (each a line ending in a newline) once the field is read.
+  std::function<void(const std::string&)> warning;
+};
+
+/// The most threads a call may ask for.
+inline constexpr int kMostThreads = 1024;
+
+/// Throws std::invalid_argument naming the option and its range when a value is out of range
+/// ("threads must be 1 to 1024") or cannot run here (a kernel this processor lacks).
+void validate(const RenderOptions& options);
+
+/// The process-wide state the fixed run shares across its runs: the read raises maxMagnitude,
+/// the colour map is assigned before the pass, and currentGrid names the run's grid while the
+/// pass runs.
+struct SharedRunState {
+  double& maxMagnitude;
+  ColorMap& colors;
+  RegGrid*& currentGrid;
+};
+
+/// Where a call's results go; each one that is set is filled.
+struct RenderTargets {
+  /// The picture, a row at a time.
+  PictureWriter* writer = nullptr;
+  /// Every cell's LIC intensity, row-major: rows * cols values.
+  std::span<double> intensity;
+  /// Every cell's red, green and blue, row-major: 3 * rows * cols bytes.
+  std::span<std::uint8_t> rgb;
+  /// The largest magnitude the colours are relative to.
+  double* maxMagnitude = nullptr;
+};
+
+/// The one way a picture is made: validates options, loads the field from source, computes the
+/// LIC, colours every cell by its magnitude relative to the field's largest (or shared's, which
+/// the load raises) and hands the results to targets. Nothing is written before the pass is done.
+/// Throws std::invalid_argument for bad options or targets of the wrong size, InputError for
+/// inputs that cannot be used, WriteError when the picture cannot be written, and whatever the
+/// progress callback throws (the pass then stops). Calls on different sources may run on
+/// different threads at once when shared is null.
+void render(FieldSource& source, const RenderOptions& options, const RenderTargets& targets,
+            const SharedRunState* shared = nullptr);
 
 /// What one call renders: everything belongs to the call, nothing is shared with other calls or
 /// with the process-wide state of the fixed run.
@@ -23,20 +75,15 @@ struct Rendering {
   double maxMagnitude = 0.0;
 };
 
+/// render on a rows x cols field given as row-major (x, y) pairs (x along the rows, as the first
+/// number of a pair in a vector file) and a row-major texture, with both results. Throws
+/// std::invalid_argument when the spans do not hold 2 * rows * cols and rows * cols values, and
+/// what render throws.
+Rendering render(int rows, int cols, std::span<const double> vectorPairs,
+                 std::span<const int> texture, const RenderOptions& options = {});
+
 /// Colours a grid whose LIC pass is done with its own field's largest magnitude and the magnitude
 /// colour map: 3 * rows * cols bytes into rgb, row-major, the pixels the picture writers write.
 void colorPicture(const RegGrid& grid, std::uint8_t* rgb);
-
-/// Computes the LIC of a grid whose vectors and texture are filled (hits and accum zero), then
-/// colours it with the grid's own largest magnitude and the magnitude colour map. The grid holds
-/// the pass's results afterwards. Safe to call on different grids from different threads.
-Rendering renderGrid(RegGrid& grid, const LicOptions& options = {});
-
-/// renderGrid on a rows x cols field given as row-major (x, y) pairs (x along the rows, as the
-/// first number of a pair in a vector file) and a row-major texture. Throws
-/// std::invalid_argument when the spans do not hold 2 * rows * cols and rows * cols values, and
-/// whatever RegGrid's constructor throws.
-Rendering render(int rows, int cols, std::span<const double> vectorPairs,
-                 std::span<const int> texture, const LicOptions& options = {});
 
 }  // namespace fastlic

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/run_pipeline.h"
+#include "app/common/fixed_run.h"
 #include "app/sample/sample_fields.h"
 #include "reference/reference_lic.h"
 #include "support/process.h"

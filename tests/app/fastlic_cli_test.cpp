@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/run_pipeline.h"
-#include "grid/field_reader.h"
+#include "app/common/fixed_run.h"
+#include "input/field_reader.h"
 #include "reference/reference_lic.h"
 #include "support/process.h"
 

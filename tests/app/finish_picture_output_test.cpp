@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/run_pipeline.h"
+#include "app/common/fixed_run.h"
 #include "support/process.h"
 
 namespace {

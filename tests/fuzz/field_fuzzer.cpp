@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "grid/field_reader.h"
+#include "input/field_reader.h"
 #include "lic/compute_lic.h"
 #include "output/color_map.h"
 #include "output/ppm_writer.h"

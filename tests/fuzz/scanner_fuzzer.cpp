@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "grid/number_scanner.h"
+#include "input/number_scanner.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "grid/field_reader.h"
+#include "input/field_reader.h"
 #include "output/color_map.h"
 #include "output/pixel_colors.h"
 

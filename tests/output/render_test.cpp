@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "app/sample/sample_fields.h"
-#include "grid/field_reader.h"
+#include "grid/magnitude.h"
+#include "input/field_reader.h"
 #include "lic/compute_lic.h"
 #include "output/color_map.h"
 #include "output/ppm_writer.h"

@@ -5,7 +5,7 @@
 
 #include "app/fastlic/options_run.h"
 #include "app/fastlic/run_options.h"
-#include "app/run_pipeline.h"
+#include "app/common/fixed_run.h"
 
 namespace {
 

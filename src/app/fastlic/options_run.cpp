@@ -2,29 +2,20 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <limits>
-#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "app/common/fixed_run.h"
 #include "app/fastlic/picture_file.h"
 #include "app/fastlic/progress_bar.h"
-#include "app/run_pipeline.h"
-#include "grid/field_reader.h"
-#include "grid/npy_reader.h"
-#include "grid/reg_grid.h"
-#include "grid/uniform_noise.h"
-#include "lic/compute_lic.h"
-#include "output/color_map.h"
+#include "input/field_files.h"
+#include "input/input_error.h"
 #include "output/png_writer.h"
 #include "output/ppm_writer.h"
+#include "output/render.h"
 
 namespace fastlic {
 
@@ -40,114 +31,30 @@ class RunFailure : public std::runtime_error {
   explicit RunFailure(const std::string& what) : std::runtime_error(what) {}
 };
 
-// An input file, opened and, when it is a .npy array, with its header read.
-struct Input {
-  std::string path;
-  std::ifstream stream;
-  bool npy = false;
-  NpyHeader header;
-  NpyGridShape shape;
-};
-
-enum class InputRole { kVectors, kTexture };
-
-std::unique_ptr<Input> openInput(const std::string& path, InputRole role) {
-  auto input = std::make_unique<Input>();
-  input->path = path;
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw RunFailure(path, "is a folder");
-  errno = 0;
-  input->stream.open(path, std::ios::binary);
-  if (!input->stream.is_open()) {
-    throw RunFailure(path, std::string("cannot open") +
-                               (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+FieldFiles fieldFiles(const RunOptions& options) {
+  FieldFiles files;
+  files.vectors = options.vectors;
+  files.texture = options.texture;
+  files.noiseSeed = options.noiseSeed;
+  if (options.rows) {
+    files.size = GridShape{*options.rows, *options.cols};
+    files.sizeSubject = "--size " + options.sizeText;
   }
-  if (startsLikeNpy(input->stream)) {
-    input->npy = true;
-    try {
-      input->header = readNpyHeader(input->stream);
-      input->shape = role == InputRole::kVectors ? npyVectorShape(input->header)
-                                                 : npyTextureShape(input->header);
-    } catch (const NpyError& error) {
-      throw RunFailure(path, error.what());
-    }
-  } else if (input->stream.bad()) {
-    throw RunFailure(path, "cannot read");
-  } else {
-    input->stream.clear();  // an empty file is read as a short one
-  }
-  return input;
+  return files;
 }
 
-bool sameShape(const NpyGridShape& a, const NpyGridShape& b) {
-  return a.rows == b.rows && a.cols == b.cols;
-}
-
-std::string gridText(long long rows, long long cols) {
-  return std::to_string(rows) + " x " + std::to_string(cols);
-}
-
-std::string gigabytes(double bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
-  return text;
-}
-
-// Reads a text input's values with read, which returns how many it read in full, and adds the
-// warning for a short file to warnings.
-template <typename Read>
-void readText(Input& input, long long cells, const char* what, std::string& warnings, Read read) {
-  const long long count = read(input.stream);
-  if (input.stream.bad()) throw RunFailure(input.path, "read error");
-  warnings += shortFileWarning(input.path, count, cells, what);
+std::unique_ptr<PictureWriter> pictureWriter(PictureFormat format, std::ostream& out) {
+  if (format == PictureFormat::kPng) return std::make_unique<PngWriter>(out);
+  return std::make_unique<PpmWriter>(out);
 }
 
 int run(const RunOptions& options) {
-  const std::unique_ptr<Input> vectors = openInput(options.vectors, InputRole::kVectors);
-  std::unique_ptr<Input> texture;
-  if (!options.noiseSeed) texture = openInput(options.texture, InputRole::kTexture);
-
-  // The shape comes from whichever inputs carry one, and --size, which must all agree.
-  std::optional<NpyGridShape> shape;
-  std::string shapeSource;
-  const Input* shapeOf = nullptr;  // the .npy input the shape comes from, if any
-  if (vectors->npy) {
-    shape = vectors->shape;
-    shapeSource = vectors->path;
-    shapeOf = vectors.get();
-  }
-  if (texture && texture->npy) {
-    if (shape && !sameShape(*shape, texture->shape)) {
-      throw RunFailure(texture->path, "shape " + npyShapeText(texture->header.shape) +
-                                          " differs from the vector field's " +
-                                          npyShapeText(vectors->header.shape) + " in " +
-                                          vectors->path);
-    }
-    shape = texture->shape;
-    shapeSource = texture->path;
-    shapeOf = texture.get();
-  }
-  if (options.rows) {
-    const NpyGridShape size{*options.rows, *options.cols};
-    if (shape && !sameShape(*shape, size)) {
-      throw RunFailure(shapeSource, "shape " + npyShapeText(shapeOf->header.shape) +
-                                        " differs from --size " + options.sizeText);
-    }
-    shape = size;
-    shapeSource = "--size " + options.sizeText;
-  }
-  if (!shape) {
-    return reportUsageError("--size ROWSxCOLS is required: a text input does not carry its shape");
-  }
-  const long long rows = shape->rows;
-  const long long cols = shape->cols;
-  if (!RegGrid::fits(rows, cols)) {
-    const std::string margins = std::to_string(2 * RegGrid::kIndexMargin);
-    throw RunFailure(
-        shapeSource,
-        (options.rows ? std::string("the grid") : "shape " + npyShapeText(shapeOf->header.shape)) +
-            " is too large: (rows + " + margins + ") x (cols + " + margins + ") must not exceed " +
-            std::to_string(std::numeric_limits<int>::max()));
+  std::optional<FileFieldSource> source;
+  try {
+    source.emplace(fieldFiles(options));
+  } catch (const InputError& error) {
+    if (error.kind() == InputError::Kind::kIncomplete) return reportUsageError(error.what());
+    throw;
   }
 
   // Created before the long part of the run, so that an unusable output path ends it at once.
@@ -160,78 +67,43 @@ int run(const RunOptions& options) {
     }
   }
 
-  std::unique_ptr<RegGrid> grid;
-  try {
-    grid = std::make_unique<RegGrid>(static_cast<int>(rows), static_cast<int>(cols));
-  } catch (const std::bad_alloc&) {
-    const double bytes = static_cast<double>(rows) * static_cast<double>(cols) *
-                         (sizeof(Vector3D) + 2 * sizeof(int) + sizeof(double));
-    throw RunFailure("not enough memory for a grid of " + gridText(rows, cols) + " cells (" +
-                     gigabytes(bytes) + ")");
-  }
-
-  const long long cells = rows * cols;
-  std::string warnings;
-  // An options run's colours are relative to its own field alone.
-  double maxMagnitude = 0.0;
-  try {
-    if (vectors->npy) {
-      readNpyVectors(vectors->stream, vectors->header, *grid, maxMagnitude);
-    } else {
-      readText(*vectors, cells, "vector pairs", warnings,
-               [&](std::istream& in) { return readVectorStream(in, *grid, maxMagnitude); });
-    }
-  } catch (const NpyError& error) {
-    throw RunFailure(vectors->path, error.what());
-  }
-  if (options.noiseSeed) {
-    fillUniformNoise(*grid, *options.noiseSeed);
-  } else if (texture->npy) {
-    try {
-      readNpyTexture(texture->stream, texture->header, *grid);
-    } catch (const NpyError& error) {
-      throw RunFailure(texture->path, error.what());
-    }
-  } else {
-    readText(*texture, cells, "texture values", warnings,
-             [&](std::istream& in) { return readTextureStream(in, *grid); });
-  }
-  std::cerr << warnings;
-
-  {
-    LicOptions lic;
-    lic.threads = options.threads;
-    std::optional<ProgressBar> bar;
-    if (wantsProgressBar(rows, cols)) {
-      bar.emplace();
-      lic.progress = [&bar](double fraction) { bar->update(fraction); };
-      bar->update(0.0);
-    }
-    try {
-      computeLIC(*grid, lic);
-    } catch (const std::bad_alloc&) {
-      throw RunFailure("not enough memory for the convolution of a grid of " +
-                       gridText(rows, cols) + " cells");
-    }
-    if (bar) bar->update(1.0);
-  }
-
-  const ColorMap colors = magnitudeColorMap();
-  if (!file) {
-    writePPM(*grid, std::cout, maxMagnitude, colors);
-    return finishPictureOutput("fastlic") ? 0 : kExitFailed;
-  }
-  try {
-    if (options.format == PictureFormat::kPng) {
-      try {
-        writePNG(*grid, file->stream(), maxMagnitude, colors);
-      } catch (const std::runtime_error& error) {
-        // A failed write is told by commit, with the system's reason; anything else is libpng's.
-        if (file->stream()) throw;
+  RenderOptions render;
+  render.execution.threads = options.threads;
+  render.warning = [](const std::string& warnings) { std::cerr << warnings; };
+  const GridShape shape = source->shape();
+  std::optional<ProgressBar> bar;
+  if (wantsProgressBar(shape.rows, shape.cols)) {
+    // Drawn from the pass's first report, so that the input's warnings come before it.
+    render.execution.progress = [&bar](double fraction) {
+      if (!bar) {
+        bar.emplace();
+        bar->update(0.0);
       }
-    } else {
-      writePPM(*grid, file->stream(), maxMagnitude, colors);
+      bar->update(fraction);
+    };
+  }
+
+  std::ostream& out = file ? file->stream() : std::cout;
+  const std::unique_ptr<PictureWriter> writer = pictureWriter(options.format, out);
+  RenderTargets targets;
+  targets.writer = writer.get();
+  try {
+    fastlic::render(*source, render, targets);
+  } catch (const WriteError& error) {
+    if (!file) {
+      errno = error.systemError();
+      return finishPictureOutput("fastlic") ? 0 : kExitFailed;
     }
+    // A failed write is told by commit, with the system's reason; anything else is the encoder's.
+    if (file->stream()) throw RunFailure(options.output, error.what());
+  } catch (const std::bad_alloc&) {
+    throw RunFailure("not enough memory for the convolution of a grid of " +
+                     std::to_string(shape.rows) + " x " + std::to_string(shape.cols) + " cells");
+  }
+  if (render.execution.progress) render.execution.progress(1.0);
+
+  if (!file) return finishPictureOutput("fastlic") ? 0 : kExitFailed;
+  try {
     file->commit();
   } catch (const std::runtime_error& error) {
     throw RunFailure(options.output, error.what());
@@ -249,6 +121,8 @@ int runWithOptions(const RunOptions& options) {
     return run(options);
   } catch (const RunFailure& failure) {
     std::cerr << "fastlic: " << failure.what() << '\n';
+  } catch (const InputError& error) {
+    std::cerr << "fastlic: " << error.what() << '\n';
   } catch (const std::bad_alloc&) {
     std::cerr << "fastlic: not enough memory\n";
   } catch (const std::exception& error) {

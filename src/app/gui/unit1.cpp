@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/run_pipeline.h"
+#include "app/common/fixed_run.h"
 
 TForm1* Form1 = nullptr;
 

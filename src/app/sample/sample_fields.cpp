@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/run_pipeline.h"
+#include "app/common/fixed_run.h"
 #include "grid/reg_grid.h"
-#include "grid/uniform_noise.h"
+#include "input/uniform_noise.h"
 
 namespace fastlic {
 

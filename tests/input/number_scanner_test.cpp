@@ -1,4 +1,4 @@
-#include "grid/number_scanner.h"
+#include "input/number_scanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "grid/npy_reader.h"
+#include "input/npy_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/field_reader.h"
+#include "input/field_reader.h"
 #include "support/npy_file.h"
 #include "support/process.h"
 

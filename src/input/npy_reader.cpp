@@ -1,4 +1,4 @@
-#include "grid/npy_reader.h"
+#include "input/npy_reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "grid/field_reader.h"
+#include "grid/magnitude.h"
+#include "input/field_reader.h"
 
 namespace fastlic {
 

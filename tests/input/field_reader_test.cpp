@@ -1,4 +1,5 @@
-#include "grid/field_reader.h"
+#include "app/common/fixed_run.h"
+#include "input/field_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "grid/number_scanner.h"
+#include "input/number_scanner.h"
 
 #include <fast_float/fast_float.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "grid/significant_digits.h"
+#include "input/significant_digits.h"
 
 namespace fastlic {
 

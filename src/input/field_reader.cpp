@@ -1,13 +1,9 @@
-#include "grid/field_reader.h"
+#include "input/field_reader.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <string>
 
-#include "grid/number_scanner.h"
+#include "input/number_scanner.h"
 
 namespace fastlic {
 
@@ -65,53 +61,6 @@ std::string shortFileWarning(const std::string& path, long long read, long long 
   if (read >= cells) return {};
   return "warning: " + path + ": " + std::to_string(read) + " of " + std::to_string(cells) + ' ' +
          what + " read; the remaining cells repeat the last values read (0 where none was)\n";
-}
-
-double largestMagnitude(const RegGrid& grid) {
-  double largest = 0.0;
-  for (int i = 0; i < grid.rows; ++i) {
-    const Vector3D* row = grid.vectors[i];
-    for (int j = 0; j < grid.cols; ++j) {
-      const double m = std::sqrt(row[j].x * row[j].x + row[j].y * row[j].y);
-      if (m > largest) largest = m;
-    }
-  }
-  return largest;
-}
-
-namespace {
-
-[[noreturn]] void exitBadFilename(const char* which, const std::string& path) {
-  std::printf("Bad %s Filename: %s\n", which, path.c_str());
-  std::exit(-1);
-}
-
-void warnShort(const std::string& path, long long read, long long cells, const char* what) {
-  std::cerr << shortFileWarning(path, read, cells, what);
-}
-
-}  // namespace
-
-void readField(const std::string& vectorPath, const std::string& texturePath, RegGrid& grid) {
-  std::ifstream vectorFile(vectorPath, std::ios::binary);
-  std::ifstream textureFile(texturePath, std::ios::binary);
-  // A path that opens but cannot be read (a directory) counts as one that does not open; the
-  // probe reads one character and puts it back.
-  const auto readable = [](std::ifstream& file) {
-    if (!file.is_open()) return false;
-    file.peek();
-    if (file.bad()) return false;
-    file.clear(file.rdstate() & ~std::ios::eofbit & ~std::ios::failbit);
-    return true;
-  };
-  const bool vectorOk = readable(vectorFile);
-  const bool textureOk = readable(textureFile);
-  if (!vectorOk) exitBadFilename("Vector", vectorPath);
-  if (!textureOk) exitBadFilename("Texture", texturePath);
-
-  const FieldReadCounts counts = readFieldStreams(vectorFile, textureFile, grid);
-  warnShort(vectorPath, counts.vectorPairs, counts.cells, "vector pairs");
-  warnShort(texturePath, counts.textureValues, counts.cells, "texture values");
 }
 
 }  // namespace fastlic

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "grid/npy_reader.h"
+#include "input/npy_reader.h"
 #include "lic/compute_lic.h"
 #include "median_reporter.h"
 

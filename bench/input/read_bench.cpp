@@ -19,10 +19,10 @@
 #include <string>
 #include <utility>
 
-#include "app/run_pipeline.h"
+#include "app/common/fixed_run.h"
 #include "app/sample/sample_fields.h"
-#include "grid/field_reader.h"
-#include "grid/number_scanner.h"
+#include "input/field_reader.h"
+#include "input/number_scanner.h"
 #include "grid/reg_grid.h"
 #include "median_reporter.h"
 

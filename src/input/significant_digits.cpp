@@ -1,4 +1,4 @@
-#include "grid/significant_digits.h"
+#include "input/significant_digits.h"
 
 #include <algorithm>
 #include <charconv>

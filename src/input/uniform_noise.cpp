@@ -1,4 +1,4 @@
-#include "grid/uniform_noise.h"
+#include "input/uniform_noise.h"
 
 #include <random>
 

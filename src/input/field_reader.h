@@ -40,14 +40,4 @@ long long readTextureStream(std::istream& texture, RegGrid& grid);
 std::string shortFileWarning(const std::string& path, long long read, long long cells,
                              const char* what);
 
-/// The largest magnitude sqrt(x*x + y*y) of grid's vectors, or 0 when none is larger (NaN never
-/// counts), as reading the same vectors from a file would leave it.
-double largestMagnitude(const RegGrid& grid);
-
-/// readFieldStreams over two files. A path that cannot be opened and read as a file ends the
-/// process with "Bad Vector Filename: <path>" (checked first) or "Bad Texture Filename: <path>" on
-/// standard output and exit status 255. A short or malformed file is read as above and reported
-/// by one warning line on standard error.
-void readField(const std::string& vectorPath, const std::string& texturePath, RegGrid& grid);
-
 }  // namespace fastlic

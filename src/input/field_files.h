@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "input/field_source.h"
+#include "input/npy_reader.h"
+
+namespace fastlic {
+
+/// The files (or noise) a field is read from, as a program's user names them.
+struct FieldFiles {
+  /// The vector field: text pairs, or a .npy array (told by its first bytes).
+  std::string vectors;
+  /// The texture: text integers or a .npy array; ignored when noiseSeed is set.
+  std::string texture;
+  /// Uniform noise from this seed instead of a texture file.
+  std::optional<std::uint32_t> noiseSeed;
+  /// The grid's size when given by the user; must agree with the shape of any .npy input.
+  std::optional<GridShape> size;
+  /// How the size was given, for messages ("--size 256x256").
+  std::string sizeSubject;
+  /// Read both files as text whatever they hold, and take an unreadable file as one that cannot
+  /// be opened, as the fixed run does.
+  bool textOnly = false;
+};
+
+/// A field read from files: opens them and reads .npy headers when constructed, so that a bad
+/// input is reported before anything long starts, and reads the values in load. The shape comes
+/// from the .npy inputs and the given size, which must all agree.
+class FileFieldSource : public FieldSource {
+ public:
+  /// Opens the inputs. Throws InputError: kCannotOpen for a file that cannot be opened or read
+  /// (the vector file is checked first; with textOnly both are opened before either is checked),
+  /// kBadContent for an unusable .npy header or shapes that differ, kIncomplete when no input
+  /// and no size give the shape, kTooLarge when the shape cannot be indexed.
+  explicit FileFieldSource(const FieldFiles& files);
+  ~FileFieldSource() override;
+  FileFieldSource(const FileFieldSource&) = delete;
+  FileFieldSource& operator=(const FileFieldSource&) = delete;
+
+  GridShape shape() const override { return shape_; }
+  std::unique_ptr<RegGrid> load(double& maxMagnitude) override;
+  std::string warnings() const override { return warnings_; }
+
+  /// Reads the inputs into grid, which must have shape(), as load does into its new grid.
+  void read(RegGrid& grid, double& maxMagnitude);
+
+  /// One opened input (defined where it is read).
+  struct Input;
+
+ private:
+  void readVectors(RegGrid& grid, double& maxMagnitude);
+  void readTexture(RegGrid& grid);
+
+  FieldFiles files_;
+  std::unique_ptr<Input> vectors_;
+  std::unique_ptr<Input> texture_;
+  GridShape shape_;
+  std::string shapeSubject_;
+  std::string shapeWhat_;
+  std::string warnings_;
+};
+
+}  // namespace fastlic

@@ -1,0 +1,88 @@
+#include "input/field_source.h"
+
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "grid/magnitude.h"
+#include "input/input_error.h"
+
+namespace fastlic {
+
+namespace {
+
+std::string gridText(long long rows, long long cols) {
+  return std::to_string(rows) + " x " + std::to_string(cols);
+}
+
+std::string gigabytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<RegGrid> allocateGrid(GridShape shape, const std::string& subject,
+                                      const std::string& what) {
+  if (!RegGrid::fits(shape.rows, shape.cols)) {
+    const std::string margins = std::to_string(2 * RegGrid::kIndexMargin);
+    throw InputError(InputError::Kind::kTooLarge, InputError::Role::kOther, subject,
+                     what + " is too large: (rows + " + margins + ") x (cols + " + margins +
+                         ") must not exceed " + std::to_string(std::numeric_limits<int>::max()));
+  }
+  try {
+    return std::make_unique<RegGrid>(static_cast<int>(shape.rows), static_cast<int>(shape.cols));
+  } catch (const std::bad_alloc&) {
+    const double bytes = static_cast<double>(shape.rows) * static_cast<double>(shape.cols) *
+                         (sizeof(Vector3D) + 2 * sizeof(int) + sizeof(double));
+    throw InputError(InputError::Kind::kTooLarge, InputError::Role::kOther, "",
+                     "not enough memory for a grid of " + gridText(shape.rows, shape.cols) +
+                         " cells (" + gigabytes(bytes) + ")");
+  }
+}
+
+FilledGridSource::FilledGridSource(std::unique_ptr<RegGrid> grid) : grid_(std::move(grid)) {
+  if (!grid_) throw std::invalid_argument("FilledGridSource: no grid");
+  shape_ = {grid_->rows, grid_->cols};
+}
+
+GridShape FilledGridSource::shape() const { return shape_; }
+
+std::unique_ptr<RegGrid> FilledGridSource::load(double& maxMagnitude) {
+  if (!grid_) throw std::logic_error("FilledGridSource: the grid was loaded already");
+  const double largest = largestMagnitude(*grid_);
+  if (largest > maxMagnitude) maxMagnitude = largest;
+  return std::move(grid_);
+}
+
+ArrayFieldSource::ArrayFieldSource(int rows, int cols, std::span<const double> vectorPairs,
+                                   std::span<const int> texture)
+    : rows_(rows), cols_(cols), vectorPairs_(vectorPairs), texture_(texture) {
+  const std::size_t cells =
+      rows > 0 && cols > 0 ? static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) : 0;
+  if (cells == 0 || vectorPairs.size() != 2 * cells || texture.size() != cells) {
+    throw std::invalid_argument(
+        "render: a rows x cols field (each at least 1) needs 2 * rows * cols vector components "
+        "and rows * cols texture values");
+  }
+}
+
+GridShape ArrayFieldSource::shape() const { return {rows_, cols_}; }
+
+std::unique_ptr<RegGrid> ArrayFieldSource::load(double& maxMagnitude) {
+  auto grid = std::make_unique<RegGrid>(rows_, cols_);
+  const std::size_t cells = texture_.size();
+  for (std::size_t c = 0; c < cells; ++c) {
+    grid->vectors.data()[c] = {vectorPairs_[2 * c], vectorPairs_[2 * c + 1], 0.0};
+    grid->texture.data()[c] = texture_[c];
+  }
+  const double largest = largestMagnitude(*grid);
+  if (largest > maxMagnitude) maxMagnitude = largest;
+  return grid;
+}
+
+}  // namespace fastlic
