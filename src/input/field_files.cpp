@@ -49,16 +49,16 @@ void openSniffed(FileFieldSource::Input& input, Role role) {
   errno = 0;
   input.stream.open(input.path, std::ios::binary);
   if (!input.stream.is_open()) {
-    throw InputError(Kind::kCannotOpen, role, input.path,
-                     std::string("cannot open") +
-                         (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+    throw InputError(
+        Kind::kCannotOpen, role, input.path,
+        std::string("cannot open") + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
   }
   if (startsLikeNpy(input.stream)) {
     input.npy = true;
     try {
       input.header = readNpyHeader(input.stream);
-      input.shape = role == Role::kVectors ? npyVectorShape(input.header)
-                                           : npyTextureShape(input.header);
+      input.shape =
+          role == Role::kVectors ? npyVectorShape(input.header) : npyTextureShape(input.header);
     } catch (const NpyError& error) {
       throw InputError(Kind::kBadContent, role, input.path, error.what());
     }
@@ -130,10 +130,10 @@ FileFieldSource::FileFieldSource(const FieldFiles& files) : files_(files) {
   }
   if (files.size) {
     if (known && !sameShape({shape_.rows, shape_.cols}, *files.size)) {
-      throw InputError(Kind::kBadContent,
-                       shapeOf == vectors_.get() ? Role::kVectors : Role::kTexture, shapeSubject_,
-                       "shape " + npyShapeText(shapeOf->header.shape) + " differs from " +
-                           files.sizeSubject);
+      throw InputError(
+          Kind::kBadContent, shapeOf == vectors_.get() ? Role::kVectors : Role::kTexture,
+          shapeSubject_,
+          "shape " + npyShapeText(shapeOf->header.shape) + " differs from " + files.sizeSubject);
     }
     shape_ = *files.size;
     shapeSubject_ = files.sizeSubject;
@@ -178,8 +178,8 @@ void FileFieldSource::readVectors(RegGrid& grid, double& maxMagnitude) {
     }
     return;
   }
-  readText(input, static_cast<long long>(grid.rows) * grid.cols, "vector pairs", files_.textOnly, warnings_,
-           Role::kVectors,
+  readText(input, static_cast<long long>(grid.rows) * grid.cols, "vector pairs", files_.textOnly,
+           warnings_, Role::kVectors,
            [&](std::istream& in) { return readVectorStream(in, grid, maxMagnitude); });
 }
 
@@ -198,8 +198,8 @@ void FileFieldSource::readTexture(RegGrid& grid) {
     return;
   }
   readText(input, static_cast<long long>(grid.rows) * grid.cols, "texture values", files_.textOnly,
-           warnings_,
-           Role::kTexture, [&](std::istream& in) { return readTextureStream(in, grid); });
+           warnings_, Role::kTexture,
+           [&](std::istream& in) { return readTextureStream(in, grid); });
 }
 
 }  // namespace fastlic

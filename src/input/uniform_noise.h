@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "grid/reg_grid.h"
 
@@ -10,5 +11,12 @@ namespace fastlic {
 /// number of a std::mt19937 seeded with seed, modulo 256. The standard fixes mt19937's sequence
 /// and 256 divides 2^32, so the same seed gives the same texture on every platform.
 void fillUniformNoise(RegGrid& grid, std::uint32_t seed);
+
+/// The largest noise seed.
+inline constexpr std::uint32_t kMaxNoiseSeed = 4294967295U;
+
+/// The seed written in text: a whole decimal number from 0 to kMaxNoiseSeed, digits only. Throws
+/// std::invalid_argument ("'<text>' is not a whole number from 0 to 4294967295") otherwise.
+std::uint32_t noiseSeedFromText(std::string_view text);
 
 }  // namespace fastlic

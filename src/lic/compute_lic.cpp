@@ -347,11 +347,11 @@ std::vector<LicKernelInfo> availableLicKernels() {
   return available;
 }
 
-const char* licKernelName(LicKernel kernel) {
-  if (kernel == LicKernel::kAuto) return "auto";
+std::optional<LicKernel> licKernelNamed(std::string_view name) {
+  if (name == "auto") return LicKernel::kAuto;
   for (const KernelEntry& entry : kKernels)
-    if (entry.kernel == kernel) return entry.name;
-  return "unknown";
+    if (name == entry.name) return entry.kernel;
+  return std::nullopt;
 }
 
 void computeLIC(RegGrid& grid, const LicOptions& options) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "grid/reg_grid.h"
@@ -28,8 +30,9 @@ std::vector<LicKernelInfo> licKernels();
 /// The kernels that can run on this processor, fastest first; kAuto runs the first.
 std::vector<LicKernelInfo> availableLicKernels();
 
-/// The kernel's name: "auto", "avx512", "avx2", "sse2", "portable" or "lookup".
-const char* licKernelName(LicKernel kernel);
+/// The kernel of a name: "auto", "avx512", "avx2", "sse2", "portable" or "lookup"; nothing for any
+/// other name.
+std::optional<LicKernel> licKernelNamed(std::string_view name);
 
 /// How a pass runs; none of it changes a single bit of the result.
 struct LicOptions {

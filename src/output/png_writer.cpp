@@ -107,8 +107,8 @@ bool writeEnd(PngWriter::State& state) {
 
 PngWriter::PngWriter(std::ostream& out) : state_(new State{}) {
   state_->destination.out = &out;
-  state_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state_->destination, onError,
-                                        onWarning);
+  state_->png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &state_->destination, onError, onWarning);
   if (state_->png != nullptr) state_->info = png_create_info_struct(state_->png);
   if (state_->png == nullptr || state_->info == nullptr) {
     png_destroy_write_struct(&state_->png, nullptr);

@@ -19,8 +19,7 @@ void validate(const RenderOptions& options) {
   for (const LicKernelInfo& info : licKernels()) {
     if (info.kernel != kernel) continue;
     if (info.available) return;
-    throw std::invalid_argument(std::string("isa ") + info.name +
-                                " cannot run on this processor");
+    throw std::invalid_argument(std::string("isa ") + info.name + " cannot run on this processor");
   }
   throw std::invalid_argument("isa: unknown instruction set");
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -189,6 +190,11 @@ std::vector<GoodCase> goodCases() {
       {"png_file_replaces_an_earlier_one", "--vectors v8f.npy --texture t.txt -o old.png", "text",
        "old.png", ""},
       {"two_threads", "--vectors v8c.npy --texture t.txt --threads 2", "text", "", ""},
+      {"most_threads", "--vectors v8c.npy --texture t.txt --threads 1024", "text", "", ""},
+      {"isa_lookup", "--vectors v8c.npy --texture t.txt --isa lookup", "text", "", ""},
+      {"isa_portable_three_threads", "--vectors v8c.npy --texture t.txt --isa portable --threads 3",
+       "text", "", ""},
+      {"isa_auto", "--vectors v8c.npy --texture t.txt --isa=auto", "text", "", ""},
       {"short_text_texture_repeats_with_a_warning",
        "--vectors v.txt --texture t_short.txt --size 37x53", "short texture", "", shortWarning},
       {"noise_is_the_sample_generators",
@@ -271,7 +277,16 @@ std::vector<BadCase> badCases() {
       {"text_without_size", "--vectors v.txt --texture t.txt" + picture, 2,
        "--size ROWSxCOLS is required: a text input does not carry its shape"},
       {"zero_threads", "--vectors v8c.npy --noise 1 --threads 0" + picture, 2,
-       "--threads: '0' is not a whole number from 1 to 1024"},
+       "--threads: '0': threads must be 1 to 1024"},
+      {"too_many_threads", "--vectors v8c.npy --noise 1 --threads 1025" + picture, 2,
+       "--threads: '1025': threads must be 1 to 1024"},
+      {"unknown_isa", "--vectors v8c.npy --noise 1 --isa avx9" + picture, 2,
+       "--isa: 'avx9' is not an instruction set: auto, avx512, avx2, sse2, portable, lookup "
+       "(--isa list shows which run here)"},
+      {"negative_seed", "--vectors v8c.npy --noise -1" + picture, 2,
+       "--noise: '-1' is not a whole number from 0 to 4294967295"},
+      {"seed_with_letters", "--vectors v8c.npy --noise 12abc" + picture, 2,
+       "--noise: '12abc' is not a whole number from 0 to 4294967295"},
       {"seed_beyond_32_bits", "--vectors v8c.npy --noise 4294967296" + picture, 2,
        "--noise: '4294967296' is not a whole number from 0 to 4294967295"},
       {"other_picture_format", "--vectors v8c.npy --noise 1 -o old.gif", 2,
@@ -367,6 +382,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadOptionsTest, ::testing::ValuesIn(badCases()),
                            return info.param.name;
                          });
 
+// Every instruction set of the build is listed, and each one this processor runs draws the same
+// picture as the straightforward evaluation; one it cannot run is refused before anything is read.
+TEST(CliOptionsTest, EveryListedInstructionSetRunsOrIsRefused) {
+  RunFolder folder;
+  const support::ProcessResult list =
+      support::runIn(folder.dir.path(), quoted(kFastlic) + " --isa list");
+  ASSERT_EQ(list.exitStatus, 0) << list.err;
+  const std::string& expected = inputs().pictures.at("text");
+  for (const char* name : {"avx512", "avx2", "sse2", "portable", "lookup"}) {
+    const std::size_t at = list.out.find(std::string("\n") + name);
+    ASSERT_NE(at, std::string::npos) << name << " is not listed:\n" << list.out;
+    const bool available =
+        list.out.compare(at + 1 + std::strlen(name), 1, "\n") == 0;  // no "(not on ...)"
+    const support::ProcessResult run = support::runIn(
+        folder.dir.path(),
+        quoted(kFastlic) + " --vectors v8c.npy --texture t.txt --threads 2 --isa " + name);
+    if (available) {
+      EXPECT_EQ(run.exitStatus, 0) << name << ": " << run.err;
+      EXPECT_TRUE(run.out == expected) << name << " draws another picture";
+    } else {
+      EXPECT_EQ(run.exitStatus, 2) << name;
+      EXPECT_NE(run.err.find(std::string("isa ") + name + " cannot run on this processor"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+  }
+}
+
 TEST(CliOptionsTest, HelpExplainsEveryOptionAndVersionNamesTheRelease) {
   support::TempDir dir;
   for (const char* flag : {"--help", "-h"}) {
@@ -374,8 +418,8 @@ TEST(CliOptionsTest, HelpExplainsEveryOptionAndVersionNamesTheRelease) {
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.err, "");
     for (const char* option : {"--vectors FILE", "--texture FILE", "--noise SEED",
-                               "--size ROWSxCOLS", "-o, --output FILE", "--threads N", "--version",
-                               "Example:", "fastlic --vectors vortex.npy"}) {
+                               "--size ROWSxCOLS", "-o, --output FILE", "--threads N", "--isa NAME",
+                               "--version", "Example:", "fastlic --vectors vortex.npy"}) {
       EXPECT_NE(help.out.find(option), std::string::npos) << flag << " lacks " << option;
     }
   }

@@ -3,9 +3,9 @@
 #include <csignal>
 #include <optional>
 
+#include "app/common/fixed_run.h"
 #include "app/fastlic/options_run.h"
 #include "app/fastlic/run_options.h"
-#include "app/common/fixed_run.h"
 
 namespace {
 

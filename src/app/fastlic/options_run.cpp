@@ -31,18 +31,6 @@ class RunFailure : public std::runtime_error {
   explicit RunFailure(const std::string& what) : std::runtime_error(what) {}
 };
 
-FieldFiles fieldFiles(const RunOptions& options) {
-  FieldFiles files;
-  files.vectors = options.vectors;
-  files.texture = options.texture;
-  files.noiseSeed = options.noiseSeed;
-  if (options.rows) {
-    files.size = GridShape{*options.rows, *options.cols};
-    files.sizeSubject = "--size " + options.sizeText;
-  }
-  return files;
-}
-
 std::unique_ptr<PictureWriter> pictureWriter(PictureFormat format, std::ostream& out) {
   if (format == PictureFormat::kPng) return std::make_unique<PngWriter>(out);
   return std::make_unique<PpmWriter>(out);
@@ -51,7 +39,7 @@ std::unique_ptr<PictureWriter> pictureWriter(PictureFormat format, std::ostream&
 int run(const RunOptions& options) {
   std::optional<FileFieldSource> source;
   try {
-    source.emplace(fieldFiles(options));
+    source.emplace(options.field);
   } catch (const InputError& error) {
     if (error.kind() == InputError::Kind::kIncomplete) return reportUsageError(error.what());
     throw;
@@ -67,8 +55,7 @@ int run(const RunOptions& options) {
     }
   }
 
-  RenderOptions render;
-  render.execution.threads = options.threads;
+  RenderOptions render = options.render;
   render.warning = [](const std::string& warnings) { std::cerr << warnings; };
   const GridShape shape = source->shape();
   std::optional<ProgressBar> bar;

@@ -6,7 +6,11 @@
 #include <charconv>
 #include <iostream>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
+
+#include "input/uniform_noise.h"
+#include "lic/compute_lic.h"
 
 namespace fastlic {
 
@@ -14,12 +18,12 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitOutputFailed = 1;
-constexpr int kMaxThreads = 1024;
 
 constexpr const char* kUsageLines =
     "usage: fastlic [-h | --help | --version]\n"
     "       fastlic --vectors FILE (--texture FILE | --noise SEED) [--size ROWSxCOLS]\n"
-    "               [-o FILE | --output FILE] [--threads N]\n";
+    "               [-o FILE | --output FILE] [--threads N] [--isa NAME]\n"
+    "       fastlic --isa list\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -50,6 +54,11 @@ constexpr const char* kHelp =
     "                     earlier FILE as it was\n"
     "  --threads N        threads for the convolution, 1 (the default) to 1024; the\n"
     "                     picture is the same at every count\n"
+    "  --isa NAME         the instruction set of the convolution: auto (the default,\n"
+    "                     the fastest this processor offers), avx512, avx2, sse2,\n"
+    "                     portable, or lookup (the straightforward evaluation); the\n"
+    "                     picture is the same with every one. --isa list shows which\n"
+    "                     this processor can run\n"
     "  --version          print the version and exit\n"
     "  -h, --help         print this help and exit\n"
     "\n"
@@ -107,18 +116,50 @@ std::string checkSize(const std::string& text) {
 }
 
 std::string checkSeed(const std::string& text) {
-  constexpr long long kMaxSeed = std::numeric_limits<std::uint32_t>::max();
-  const auto seed = wholeNumber(text, kMaxSeed + 1);
-  if (!seed || *seed > kMaxSeed) return "'" + text + "' is not a whole number from 0 to 4294967295";
+  try {
+    noiseSeedFromText(text);
+  } catch (const std::invalid_argument& error) {
+    return error.what();
+  }
   return {};
 }
 
+// A whole number within int, or the engine's range check says what is wrong with it.
 std::string checkThreads(const std::string& text) {
-  const auto threads = wholeNumber(text, kMaxThreads + 1);
-  if (!threads || *threads < 1 || *threads > kMaxThreads) {
-    return "'" + text + "' is not a whole number from 1 to " + std::to_string(kMaxThreads);
+  const auto threads = wholeNumber(text, std::numeric_limits<int>::max());
+  RenderOptions options;
+  options.execution.threads = threads ? static_cast<int>(*threads) : 0;
+  try {
+    validate(options);
+  } catch (const std::invalid_argument& error) {
+    return "'" + text + "': " + error.what();
   }
   return {};
+}
+
+std::string checkIsa(const std::string& text) {
+  if (text == "list") return {};
+  const std::optional<LicKernel> kernel = licKernelNamed(text);
+  if (!kernel) {
+    return "'" + text + "' is not an instruction set: auto, avx512, avx2, sse2, portable, lookup " +
+           "(--isa list shows which run here)";
+  }
+  RenderOptions options;
+  options.execution.kernel = *kernel;
+  try {
+    validate(options);
+  } catch (const std::invalid_argument& error) {
+    return error.what();
+  }
+  return {};
+}
+
+std::string isaList() {
+  std::string text = "auto: the first of these this processor can run\n";
+  for (const LicKernelInfo& kernel : licKernels()) {
+    text += std::string(kernel.name) + (kernel.available ? "" : " (not on this processor)") + '\n';
+  }
+  return text;
 }
 
 std::optional<PictureFormat> formatOf(const std::string& path) {
@@ -150,8 +191,6 @@ int printAndExit(const std::string& text) {
 
 }  // namespace
 
-const char* usageHint() { return kHint; }
-
 int reportUsageError(const std::string& message) {
   std::cerr << "fastlic: " << message << '\n' << kUsageLines << kHint;
   return kExitUsage;
@@ -165,6 +204,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   std::string size;
   std::string output = "-";
   std::string threads = "1";
+  std::string isa = "auto";
   app.set_version_flag("--version", std::string("fastlic ") + FASTLIC_VERSION);
   CLI::Option* vectorsOption = app.add_option("--vectors", vectors)->type_name("FILE");
   CLI::Option* textureOption = app.add_option("--texture", texture)->type_name("FILE");
@@ -174,6 +214,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   app.add_option("--size", size)->type_name("ROWSxCOLS")->check(validator(checkSize, "SIZE"));
   app.add_option("-o,--output", output)->type_name("FILE")->check(validator(checkOutput, "FILE"));
   app.add_option("--threads", threads)->type_name("N")->check(validator(checkThreads, "N"));
+  app.add_option("--isa", isa)->type_name("NAME")->check(validator(checkIsa, "NAME"));
 
   try {
     app.parse(argc, argv);
@@ -184,6 +225,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   } catch (const CLI::ParseError& error) {
     return reportUsageError(error.what());
   }
+  if (isa == "list") return printAndExit(isaList());
   // Checked here rather than by the parser, which would report them before an unknown option.
   if (vectorsOption->count() == 0) {
     return reportUsageError(
@@ -194,19 +236,18 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
     return reportUsageError("one of --texture FILE and --noise SEED is required");
   }
 
-  options.vectors = vectors;
-  options.texture = texture;
-  if (noiseOption->count() > 0)
-    options.noiseSeed = static_cast<std::uint32_t>(*wholeNumber(seed, 1LL << 32));
+  options.field.vectors = vectors;
+  options.field.texture = texture;
+  if (noiseOption->count() > 0) options.field.noiseSeed = noiseSeedFromText(seed);
   if (!size.empty()) {
     const SizeText parsed = *parseSize(size);
-    options.sizeText = size;
-    options.rows = parsed.rows;
-    options.cols = parsed.cols;
+    options.field.size = GridShape{parsed.rows, parsed.cols};
+    options.field.sizeSubject = "--size " + size;
   }
   options.output = output;
   options.format = output == "-" ? PictureFormat::kPpm : *formatOf(output);
-  options.threads = static_cast<int>(*wholeNumber(threads, kMaxThreads));
+  options.render.execution.threads = static_cast<int>(*wholeNumber(threads, kMostThreads));
+  options.render.execution.kernel = *licKernelNamed(isa);
   return std::nullopt;
 }
 
