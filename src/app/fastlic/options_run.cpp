@@ -47,6 +47,7 @@ struct Input {
   bool npy = false;
   NpyHeader header;
   NpyGridShape shape;
+  std::unique_ptr<std::istream> data;  // a .npy array's data, made sure of by takeNpyData
 };
 
 enum class InputRole { kVectors, kTexture };
@@ -77,6 +78,16 @@ std::unique_ptr<Input> openInput(const std::string& path, InputRole role) {
     input->stream.clear();  // an empty file is read as a short one
   }
   return input;
+}
+
+// Before the grid is allocated: a small .npy input that claims a huge array fails here.
+void takeNpyData(Input* input) {
+  if (input == nullptr || !input->npy) return;
+  try {
+    input->data = npyDataStream(input->stream, input->path, input->header);
+  } catch (const NpyError& error) {
+    throw RunFailure(input->path, error.what());
+  }
 }
 
 bool sameShape(const NpyGridShape& a, const NpyGridShape& b) {
@@ -160,6 +171,9 @@ int run(const RunOptions& options) {
     }
   }
 
+  takeNpyData(vectors.get());
+  takeNpyData(texture.get());
+
   std::unique_ptr<RegGrid> grid;
   try {
     grid = std::make_unique<RegGrid>(static_cast<int>(rows), static_cast<int>(cols));
@@ -176,7 +190,7 @@ int run(const RunOptions& options) {
   double maxMagnitude = 0.0;
   try {
     if (vectors->npy) {
-      readNpyVectors(vectors->stream, vectors->header, *grid, maxMagnitude);
+      readNpyVectors(*vectors->data, vectors->header, *grid, maxMagnitude);
     } else {
       readText(*vectors, cells, "vector pairs", warnings,
                [&](std::istream& in) { return readVectorStream(in, *grid, maxMagnitude); });
@@ -188,7 +202,7 @@ int run(const RunOptions& options) {
     fillUniformNoise(*grid, *options.noiseSeed);
   } else if (texture->npy) {
     try {
-      readNpyTexture(texture->stream, texture->header, *grid);
+      readNpyTexture(*texture->data, texture->header, *grid);
     } catch (const NpyError& error) {
       throw RunFailure(texture->path, error.what());
     }

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/common/standard_descriptors.h"
 #include "app/sample/sample_fields.h"
 
 namespace {
@@ -16,6 +17,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The sample files must not take the number of a closed standard descriptor.
+  if (!fastlic::reserveStandardDescriptors("fastlic-sample")) return 1;
   if (argc == 2 && std::string(argv[1]) == "--help") {
     std::cout << kUsage;
     return 0;
