@@ -122,6 +122,9 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(SignalTest, IgnoredAtStartStaysIgnoredOtherwiseTheRunEndsCleanly) {
   const SignalCase& c = GetParam();
   RunFolder folder;
+  // The run goes on once the clean-up handlers are set, the last for SIGHUP (SIGTERM's when
+  // SIGHUP is ignored).
+  const int watched = c.ignoredAtStart && c.signal == SIGHUP ? SIGTERM : SIGHUP;
   const std::string script =
       "mkfifo v.fifo\n"
       "( " +
@@ -132,7 +135,9 @@ TEST_P(SignalTest, IgnoredAtStartStaysIgnoredOtherwiseTheRunEndsCleanly) {
       "head -n 1 ps.vec.256.256.3 >&3\n"
       "i=0\n"
       "until ls -A | grep -q '^\\.old\\.png\\..*\\.tmp$' &&"
-      " grep -q '^SigCgt:.*[1-9a-f]' /proc/$pid/status; do\n"
+      " [ $(( 0x$(awk '/^SigCgt:/ { print $2 }' /proc/$pid/status) >> " +
+      std::to_string(watched - 1) +
+      " & 1 )) = 1 ]; do\n"
       "  i=$((i + 1)); [ $i -gt 600 ] && break; sleep 0.05\n"
       "done\n"
       "kill -" +
