@@ -23,6 +23,8 @@ struct FileFieldSource::Input {
   bool npy = false;
   NpyHeader header;
   NpyGridShape shape;
+  // A .npy array's data, made sure of before the grid is allocated.
+  std::unique_ptr<std::istream> data;
 };
 
 namespace {
@@ -153,7 +155,23 @@ FileFieldSource::FileFieldSource(const FieldFiles& files) : files_(files) {
 
 FileFieldSource::~FileFieldSource() = default;
 
+namespace {
+
+// A small .npy input that claims a huge array fails here, before the grid's memory is taken.
+void takeNpyData(FileFieldSource::Input* input, Role role) {
+  if (input == nullptr || !input->npy || input->data) return;
+  try {
+    input->data = npyDataStream(input->stream, input->path, input->header);
+  } catch (const NpyError& error) {
+    throw InputError(Kind::kBadContent, role, input->path, error.what());
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<RegGrid> FileFieldSource::load(double& maxMagnitude) {
+  takeNpyData(vectors_.get(), Role::kVectors);
+  takeNpyData(texture_.get(), Role::kTexture);
   std::unique_ptr<RegGrid> grid = allocateGrid(shape_, shapeSubject_, shapeWhat_);
   read(*grid, maxMagnitude);
   return grid;
@@ -163,6 +181,8 @@ void FileFieldSource::read(RegGrid& grid, double& maxMagnitude) {
   if (grid.rows != shape_.rows || grid.cols != shape_.cols) {
     throw std::invalid_argument("FileFieldSource::read: the grid's shape differs from the inputs'");
   }
+  takeNpyData(vectors_.get(), Role::kVectors);
+  takeNpyData(texture_.get(), Role::kTexture);
   warnings_.clear();
   readVectors(grid, maxMagnitude);
   readTexture(grid);
@@ -172,7 +192,7 @@ void FileFieldSource::readVectors(RegGrid& grid, double& maxMagnitude) {
   Input& input = *vectors_;
   if (input.npy) {
     try {
-      readNpyVectors(input.stream, input.header, grid, maxMagnitude);
+      readNpyVectors(*input.data, input.header, grid, maxMagnitude);
     } catch (const NpyError& error) {
       throw InputError(Kind::kBadContent, Role::kVectors, input.path, error.what());
     }
@@ -191,7 +211,7 @@ void FileFieldSource::readTexture(RegGrid& grid) {
   Input& input = *texture_;
   if (input.npy) {
     try {
-      readNpyTexture(input.stream, input.header, grid);
+      readNpyTexture(*input.data, input.header, grid);
     } catch (const NpyError& error) {
       throw InputError(Kind::kBadContent, Role::kTexture, input.path, error.what());
     }

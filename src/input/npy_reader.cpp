@@ -1,10 +1,14 @@
 #include "input/npy_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <streambuf>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -441,6 +445,83 @@ void readNpyTexture(std::istream& in, const NpyHeader& header, RegGrid& grid) {
                : copyTextureAs<std::uint64_t>(in, header, shape, grid);
       break;
   }
+}
+
+namespace {
+
+std::string truncatedData(std::uint64_t needed, std::uint64_t held) {
+  return "truncated data: the array needs " + std::to_string(needed) +
+         " bytes after the header, the file holds " + std::to_string(held);
+}
+
+// Data read ahead into pieces, each handed back as soon as the reader has moved past it.
+class PieceBuffer : public std::streambuf {
+ public:
+  explicit PieceBuffer(std::deque<std::vector<char>> pieces) : pieces_(std::move(pieces)) {}
+
+ protected:
+  int_type underflow() override {
+    if (started_ && !pieces_.empty()) pieces_.pop_front();
+    started_ = true;
+    if (pieces_.empty()) return traits_type::eof();
+    std::vector<char>& piece = pieces_.front();
+    setg(piece.data(), piece.data(), piece.data() + piece.size());
+    return traits_type::to_int_type(piece.front());
+  }
+
+ private:
+  std::deque<std::vector<char>> pieces_;
+  bool started_ = false;
+};
+
+class PieceStream : public std::istream {
+ public:
+  explicit PieceStream(std::deque<std::vector<char>> pieces)
+      : std::istream(nullptr), buffer_(std::move(pieces)) {
+    rdbuf(&buffer_);
+  }
+
+ private:
+  PieceBuffer buffer_;
+};
+
+}  // namespace
+
+std::uint64_t npyDataBytes(const NpyHeader& header) {
+  std::uint64_t bytes = static_cast<std::uint64_t>(header.itemSize);
+  for (const std::int64_t dimension : header.shape) {
+    if (dimension < 0 ||
+        __builtin_mul_overflow(bytes, static_cast<std::uint64_t>(dimension), &bytes)) {
+      throw NpyError("shape " + npyShapeText(header.shape) + " is too large");
+    }
+  }
+  return bytes;
+}
+
+std::unique_ptr<std::istream> npyDataStream(std::istream& in, const std::filesystem::path& path,
+                                            const NpyHeader& header) {
+  const std::uint64_t needed = npyDataBytes(header);
+  struct stat file {};
+  const std::streamoff position = in.tellg();
+  if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && position >= 0) {
+    const std::uint64_t held =
+        file.st_size > position ? static_cast<std::uint64_t>(file.st_size - position) : 0;
+    if (held < needed) throw NpyError(truncatedData(needed, held));
+    return std::make_unique<std::istream>(in.rdbuf());
+  }
+  std::deque<std::vector<char>> pieces;
+  std::uint64_t held = 0;
+  while (held < needed) {
+    std::vector<char> piece(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, needed - held)));
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    held += static_cast<std::uint64_t>(in.gcount());
+    if (static_cast<std::size_t>(in.gcount()) != piece.size()) {
+      throw NpyError(truncatedData(needed, held));
+    }
+    pieces.push_back(std::move(piece));
+  }
+  return std::make_unique<PieceStream>(std::move(pieces));
 }
 
 }  // namespace fastlic

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <istream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,5 +70,20 @@ void readNpyVectors(std::istream& in, const NpyHeader& header, RegGrid& grid, do
 /// Copies the data of a texture into grid's texture plane, as readNpyVectors does; values
 /// beyond the int range saturate to its limits. Throws as readNpyVectors.
 void readNpyTexture(std::istream& in, const NpyHeader& header, RegGrid& grid);
+
+/// The bytes of data header declares: its elements times their size. Throws NpyError when that
+/// does not fit 64 bits.
+std::uint64_t npyDataBytes(const NpyHeader& header);
+
+/// Makes sure that the data header declares is there before anything is allocated for it, so
+/// that a small file claiming a huge array fails at once rather than after the grid's memory is
+/// taken. in is the stream readNpyHeader read from, opened on path. A regular file's size is
+/// compared with the declared data, and the stream returned reads from in. Anything else (a pipe,
+/// a FIFO, a device) cannot be measured in advance: its data is read now, in pieces of 1 MiB as
+/// it arrives, so that memory grows only with the bytes received and an input that ends early
+/// fails when it ends; the stream returned reads that copy, giving each piece back once read.
+/// Throws NpyError ("truncated data: ...", as readNpyVectors) and std::bad_alloc.
+std::unique_ptr<std::istream> npyDataStream(std::istream& in, const std::filesystem::path& path,
+                                            const NpyHeader& header);
 
 }  // namespace fastlic

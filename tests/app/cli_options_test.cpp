@@ -99,6 +99,11 @@ struct Inputs {
     write("v_trunc.npy", v8c.substr(0, v8c.size() - 100));
     write("v_big.npy",
           support::npyHeader(support::npyDictionary("<f8", false, {100000, 100000, 2})));
+    // Headers that claim gigabytes over 64 bytes of data.
+    write("liar.npy", support::npyHeader(support::npyDictionary("<f8", false, {20000, 20000, 2})) +
+                          std::string(64, '\0'));
+    write("t_liar.npy", support::npyHeader(support::npyDictionary("|u1", false, {20000, 20000})) +
+                            std::string(64, '\0'));
     write("t_float.npy",
           support::npyFloatFile("<f8", false, textureShape, std::vector<double>(kCells, 1.0)));
     write("t_other_shape.npy", support::npyIntFile("|u1", false, {kRows, kCols - 1},
@@ -325,6 +330,28 @@ std::vector<BadCase> badCases() {
       {"npy_truncated_texture", "--vectors v8c.npy --texture t_trunc.npy" + picture, 1,
        "t_trunc.npy: truncated data: the array needs 1961 bytes after the header, the file holds "
        "1960"},
+      // The address space is limited so that allocating the grid before the check fails fast.
+      {"npy_claiming_gigabytes",
+       "(ulimit -v 4000000; exec {} --vectors liar.npy --noise 1" + picture + ")", 1,
+       "liar.npy: truncated data: the array needs 6400000000 bytes after the header, the file "
+       "holds 64"},
+      {"npy_texture_claiming_gigabytes",
+       "(ulimit -v 4000000; exec {} --vectors v.txt --texture t_liar.npy --size 20000x20000" +
+           picture + ")",
+       1,
+       "t_liar.npy: truncated data: the array needs 400000000 bytes after the header, the file "
+       "holds 64"},
+      {"npy_claiming_gigabytes_through_a_pipe",
+       "cat liar.npy | (ulimit -v 4000000; exec {} --vectors /dev/stdin --noise 1" + picture + ")",
+       1,
+       "/dev/stdin: truncated data: the array needs 6400000000 bytes after the header, the file "
+       "holds 64"},
+      {"npy_claiming_gigabytes_through_a_fifo",
+       "mkfifo f.npy; cat liar.npy > f.npy & "
+       "(ulimit -v 4000000; exec {} --vectors f.npy --noise 1 -o old.png); s=$?; rm f.npy; exit $s",
+       1,
+       "f.npy: truncated data: the array needs 6400000000 bytes after the header, the file holds "
+       "64"},
       {"shapes_differ", "--vectors v8c.npy --texture t_other_shape.npy" + picture, 1,
        "t_other_shape.npy: shape (37, 52) differs from the vector field's (37, 53, 2) in v8c.npy"},
       {"npy_shape_differs_from_size", "--vectors v8c.npy --texture t.txt --size 53x37" + picture, 1,

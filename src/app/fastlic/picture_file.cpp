@@ -12,6 +12,8 @@
 #include <streambuf>
 #include <vector>
 
+#include "app/fastlic/picture_target.h"
+
 namespace fastlic {
 
 namespace {
@@ -40,7 +42,11 @@ void watchSignals(const std::string& path) {
   action.sa_handler = removePendingAndDie;
   sigemptyset(&action.sa_mask);
   for (std::size_t k = 0; k < std::size(kCleanupSignals); ++k) {
-    sigaction(kCleanupSignals[k], &action, &gPreviousActions[k]);
+    sigaction(kCleanupSignals[k], nullptr, &gPreviousActions[k]);
+    // A signal ignored when the process started stays ignored (nohup, a background job's
+    // SIGINT): the run goes on and commits its picture.
+    if (gPreviousActions[k].sa_handler == SIG_IGN) continue;
+    sigaction(kCleanupSignals[k], &action, nullptr);
   }
 }
 
@@ -99,12 +105,8 @@ class PictureFile::Buffer : public std::streambuf {
 
 PictureFile::PictureFile(const std::filesystem::path& target) : target_(target) {
   namespace fs = std::filesystem;
-  std::error_code error;
   // A link is followed, so that the file it names is replaced rather than the link.
-  if (fs::is_symlink(fs::symlink_status(target_, error))) {
-    const fs::path resolved = fs::canonical(target_, error);
-    if (!error) target_ = resolved;
-  }
+  target_ = pictureTarget(target_);
   struct stat existing {};
   const bool exists = stat(target_.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) throw std::runtime_error("is a folder");
@@ -116,13 +118,14 @@ PictureFile::PictureFile(const std::filesystem::path& target) : target_(target) 
     throw std::runtime_error(systemError("cannot write", errno));
 
   const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  // Hidden, and named after the picture, so that one left by a crash is easy to place.
-  std::string stem(1, '.');
-  stem += target_.filename().string();
-  stem += '.';
-  stem += std::to_string(getpid());
+  const std::size_t nameMax = longestNameIn(folder);
+  // Said now, not by the rename after the whole run.
+  if (target_.filename().string().size() > nameMax) {
+    throw std::runtime_error(systemError("cannot create", ENAMETOOLONG));
+  }
   for (int attempt = 0;; ++attempt) {
-    temporary_ = folder / (stem + "-" + std::to_string(attempt) + ".tmp");
+    temporary_ =
+        folder / temporaryPictureName(target_.filename().string(), getpid(), attempt, nameMax);
     fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     if (errno != EEXIST || attempt == 100) {

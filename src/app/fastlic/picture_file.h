@@ -10,13 +10,14 @@ namespace fastlic {
 /// A picture file written whole or not at all. The bytes go to a new file beside the target,
 /// which replaces the target only in commit(); until then an earlier file at the target is left
 /// as it was, and a picture file that is never committed (an error, an exception, SIGINT, SIGTERM
-/// or SIGHUP) is removed. A new file gets the mode 0666 less the umask; a replaced one keeps its
-/// mode. One at a time per process.
+/// or SIGHUP, unless ignored from the start) is removed. A new file gets the mode 0666 less the
+/// umask; a replaced one keeps its mode. One at a time per process.
 class PictureFile {
  public:
   /// Creates the temporary file beside target (or beside the file a symbolic link at target
-  /// names). Throws std::runtime_error saying why not, when target is not a regular file or
-  /// its folder takes no new file.
+  /// names, when pictureTarget follows it). Throws std::runtime_error saying why not, when
+  /// target is not a regular file, is a link that is not followed, its name is too long or its
+  /// folder takes no new file.
   explicit PictureFile(const std::filesystem::path& target);
   ~PictureFile();
   PictureFile(const PictureFile&) = delete;

@@ -1,5 +1,6 @@
 #include "app/fastlic/progress_bar.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,36 @@ void writeToTerminal(const char* text, int length) {
   }
 }
 
+// The columns of the terminal on standard error, 0 when it does not say.
+int terminalColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+// Writes into line the carriage return and the bar for percent, at most columns - 1 characters
+// wide so that the terminal never wraps it: the full bar when the terminal is wide enough or
+// does not say, a shorter bar, the percentage alone, or nothing. Returns its length.
+int progressLine(int percent, int columns, char* line) {
+  constexpr int kFrame = 16;  // "fastlic: [", "] 100%"
+  constexpr int kShortestBar = 10;
+  const int room = columns > 0 ? columns - 1 : kFrame + kBarWidth;
+  const int width = std::min(kBarWidth, room - kFrame);
+  int length = 0;
+  line[length++] = '\r';
+  if (width >= kShortestBar) {
+    const int filled = percent * width / 100;
+    length += std::snprintf(line + length, 16, "fastlic: [");
+    for (int k = 0; k < width; ++k) line[length++] = k < filled ? '#' : '.';
+    length += std::snprintf(line + length, 16, "] %3d%%", percent);
+  } else if (room >= 13) {
+    length += std::snprintf(line + length, 16, "fastlic: %3d%%", percent);
+  } else if (room >= 4) {
+    length += std::snprintf(line + length, 16, "%3d%%", percent);
+  }
+  return length;
+}
+
 }  // namespace
 
 bool wantsProgressBar(long long rows, long long cols) {
@@ -32,14 +63,18 @@ ProgressBar::~ProgressBar() { finish(); }
 void ProgressBar::update(double fraction) {
   if (finished_) return;
   const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
-  if (percent == shown_) return;
+  // Asked at every change, so that a resized terminal gets a bar of its new width.
+  const int columns = terminalColumns();
+  if (percent == shown_ && columns == columns_) return;
+  const bool narrower = columns != columns_ && shown_ >= 0;
   shown_ = percent;
+  columns_ = columns;
   char line[kBarWidth + 32];
-  const int filled = percent * kBarWidth / 100;
-  int length = std::snprintf(line, sizeof line, "\rfastlic: [");
-  for (int k = 0; k < kBarWidth; ++k) line[length++] = k < filled ? '#' : '.';
-  length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), "] %3d%%",
-                          percent);
+  int length = progressLine(percent, columns, line);
+  // What is left of a wider line from before the terminal shrank is erased.
+  if (narrower) {
+    for (const char c : {'\033', '[', 'K'}) line[length++] = c;
+  }
   writeToTerminal(line, length);
 }
 

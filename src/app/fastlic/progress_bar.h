@@ -9,8 +9,9 @@ inline constexpr long long kProgressBarCells = 2048LL * 2048LL;
 /// a terminal.
 bool wantsProgressBar(long long rows, long long cols);
 
-/// A one-line bar on standard error, redrawn in place when the shown percentage changes and
-/// ended with a newline by finish() or the destructor.
+/// A one-line bar on standard error, redrawn in place when the shown percentage or the
+/// terminal's width changes, never wider than the terminal, and ended with a newline by finish()
+/// or the destructor.
 class ProgressBar {
  public:
   ProgressBar() = default;
@@ -25,7 +26,8 @@ class ProgressBar {
   void finish();
 
  private:
-  int shown_ = -1;  // the percentage on screen, -1 before the first draw
+  int shown_ = -1;    // the percentage on screen, -1 before the first draw
+  int columns_ = -1;  // the terminal's width it was drawn for, 0 when unknown
   bool finished_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/common/standard_descriptors.h"
 #include "app/sample/sample_fields.h"
 #include "input/uniform_noise.h"
 
@@ -27,6 +28,8 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The sample files must not take the number of a closed standard descriptor.
+  if (!fastlic::reserveStandardDescriptors("fastlic-sample")) return kExitFailed;
   CLI::App app("fastlic-sample", "fastlic-sample");
   app.set_help_flag();  // --help is answered below, with the same usage text as errors
   bool help = false;
