@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "grid/field_reader.h"
@@ -40,19 +41,19 @@ char* appendChannel(char* at, std::uint8_t value, char separator) {
   return at;
 }
 
-}  // namespace
-
-void writePPM(const RegGrid& grid, std::ostream& out, double maxMagnitude, const ColorMap& colors) {
-  out << "P3\t" << grid.cols << '\t' << grid.rows << "\t255\n";
+// fillRow(i, rgb) gives the 3 * cols channel values of row i.
+template <typename FillRow>
+void writePlainPixels(int rows, int cols, std::ostream& out, FillRow fillRow) {
+  out << "P3\t" << cols << '\t' << rows << "\t255\n";
 
   // Pixels are formatted a row at a time into a small buffer that is written whenever it fills,
   // so the picture never has to be held in memory whole.
   constexpr std::size_t kBufferSize = 1 << 15;
   char buffer[kBufferSize];
   char* at = buffer;
-  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(grid.cols));
-  for (int i = 0; i < grid.rows; ++i) {
-    colorRow(grid, i, maxMagnitude, colors, rgb.data());
+  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(cols));
+  for (int i = 0; i < rows; ++i) {
+    fillRow(i, rgb.data());
     for (std::size_t c = 0; c < rgb.size(); c += 3) {
       at = appendChannel(at, rgb[c], ' ');
       at = appendChannel(at, rgb[c + 1], ' ');
@@ -64,6 +65,21 @@ void writePPM(const RegGrid& grid, std::ostream& out, double maxMagnitude, const
     }
   }
   out.write(buffer, at - buffer);
+}
+
+}  // namespace
+
+void writePPM(const RegGrid& grid, std::ostream& out, double maxMagnitude, const ColorMap& colors) {
+  writePlainPixels(grid.rows, grid.cols, out,
+                   [&](int i, std::uint8_t* rgb) { colorRow(grid, i, maxMagnitude, colors, rgb); });
+}
+
+void writePPM(const PictureCells& cells, const Coloring& coloring, std::ostream& out) {
+  if (pixelChannels(coloring) != 3) {
+    throw std::invalid_argument("alpha: a PPM picture has no alpha channel; write a PNG");
+  }
+  writePlainPixels(cells.rows, cells.cols, out,
+                   [&](int i, std::uint8_t* rgb) { colorPixelRow(coloring, cells, i, rgb); });
 }
 
 void writePPM(const RegGrid& grid, std::ostream& out) {
