@@ -117,10 +117,13 @@ void printRatios(const fb::MedianReporter& figures) {
   const auto ratio = [&](const char* label, const std::string& over, const std::string& under) {
     const double a = figures.milliseconds(over);
     const double b = figures.milliseconds(under);
-    if (a > 0.0 && b > 0.0)
-      std::printf("  %-40s %10.3f ms / %9.3f ms = %7.3f\n", label, a, b, a / b);
+    const double pa = figures.processorMilliseconds(over);
+    const double pb = figures.processorMilliseconds(under);
+    if (a > 0.0 && b > 0.0 && pa > 0.0 && pb > 0.0)
+      std::printf("  %-40s wall %9.1f / %9.1f ms = %6.3f   processor %9.1f / %9.1f ms = %6.3f\n",
+                  label, a, b, a / b, pa, pb, pa / pb);
   };
-  std::printf("\nratios of median wall times in this run (4096 x 4096):\n");
+  std::printf("\nratios of medians in this run (4096 x 4096):\n");
   ratio("default colouring / fixed run's rows", "colour/default", "colour/today");
   for (const char* name : {"today", "default", "stretch", "equalize", "scalar_log_floor_alpha"}) {
     const std::string label = std::string(name) + " / LIC pass";

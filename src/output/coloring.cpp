@@ -66,7 +66,8 @@ ColorRange colorRange(const ColoringOptions& options, const PictureCells& cells)
   ColorRange range;
   if (options.color == ColorSource::kNone) return range;
   const bool magnitude = options.color == ColorSource::kMagnitude;
-  const bool needData = options.logScale || !magnitude || !options.vmin || !options.vmax;
+  // Linear magnitudes take their defaults from the largest magnitude, which the cells carry.
+  const bool needData = options.logScale || !magnitude;
   const ValueExtent extent = needData ? extentOf(options, cells) : ValueExtent{};
   double low = 0.0;
   double high = 0.0;
