@@ -137,7 +137,8 @@ int pixelChannels(const Coloring& coloring) { return coloring.alpha == AlphaMode
 
 namespace {
 
-// The fixed run's pixels (colorRow), with masked cells in the background colour.
+// The fixed run's pixels (colorRow), with masked cells in the background colour. The masked
+// cells are painted over afterwards, so the loop over the cells stays the fixed run's.
 void classicMagnitudeRow(const Coloring& coloring, const PictureCells& cells, int i,
                          std::uint8_t* rgb) {
   const std::size_t first = static_cast<std::size_t>(i) * static_cast<std::size_t>(cells.cols);
@@ -146,20 +147,24 @@ void classicMagnitudeRow(const Coloring& coloring, const PictureCells& cells, in
   const double maxMagnitude = cells.maxMagnitude;
   const ColorMap& colors = coloring.palette.classic;
   const double inverse255 = 1.0 / 255.0;
+  bool masked = false;
+  std::uint8_t* out = rgb;
   for (int j = 0; j < cells.cols; ++j) {
-    if (std::isnan(intensity[j])) {
-      *rgb++ = static_cast<std::uint8_t>(coloring.background.x);
-      *rgb++ = static_cast<std::uint8_t>(coloring.background.y);
-      *rgb++ = static_cast<std::uint8_t>(coloring.background.z);
-      continue;
-    }
+    masked |= std::isnan(intensity[j]);
     const double s = intensity[j] * inverse255;
     double x = length(vectors[j]) / maxMagnitude;
     if (!std::isfinite(x)) x = 0.0;
     const Point3D p = scaled(colorAt(colors, x), s);
-    *rgb++ = static_cast<std::uint8_t>(channelValue(p.x));
-    *rgb++ = static_cast<std::uint8_t>(channelValue(p.y));
-    *rgb++ = static_cast<std::uint8_t>(channelValue(p.z));
+    *out++ = static_cast<std::uint8_t>(channelValue(p.x));
+    *out++ = static_cast<std::uint8_t>(channelValue(p.y));
+    *out++ = static_cast<std::uint8_t>(channelValue(p.z));
+  }
+  if (!masked) return;
+  for (int j = 0; j < cells.cols; ++j) {
+    if (!std::isnan(intensity[j])) continue;
+    rgb[3 * j] = static_cast<std::uint8_t>(coloring.background.x);
+    rgb[3 * j + 1] = static_cast<std::uint8_t>(coloring.background.y);
+    rgb[3 * j + 2] = static_cast<std::uint8_t>(coloring.background.z);
   }
 }
 
