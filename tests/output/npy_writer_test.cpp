@@ -22,6 +22,7 @@ TEST(NpyWriterTest, WritesTheIntensitiesAsNumPyWritesAFloat64Array) {
   for (const auto& shape : shapes) {
     SCOPED_TRACE(testing::Message() << shape.rows << " x " << shape.cols);
     std::vector<double> intensity;
+    intensity.reserve(static_cast<std::size_t>(shape.rows) * shape.cols);
     for (int c = 0; c < shape.rows * shape.cols; ++c) {
       intensity.push_back(c % 5 == 3 ? nan : 255.0 * c / (shape.rows * shape.cols) + 1e-13 * c);
     }
