@@ -35,7 +35,9 @@ struct PictureRow {
 class PictureWriter {
  public:
   virtual ~PictureWriter() = default;
-  virtual void begin(int rows, int cols) = 0;
+  /// Starts a picture of rows x cols cells whose rows carry channels bytes per pixel (3 or 4).
+  /// Throws std::invalid_argument, before writing anything, for channels the format cannot hold.
+  virtual void begin(int rows, int cols, int channels) = 0;
   virtual void writeRow(const PictureRow& row) = 0;
   /// Writes out what is left; the picture is complete once this returns.
   virtual void finish() = 0;

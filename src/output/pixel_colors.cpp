@@ -4,14 +4,6 @@
 
 namespace fastlic {
 
-int channelValue(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 255.0) return 255;
-  // v - whole is exact below 255, so this is rounding with halves away from zero.
-  const int whole = static_cast<int>(v);
-  return whole + static_cast<int>(v - whole >= 0.5);  // no branch: halves are unpredictable
-}
-
 void colorRow(const RegGrid& grid, int i, double maxMagnitude, const ColorMap& colors,
               std::uint8_t* rgb) {
   const Vector3D* vectors = grid.vectors[i];

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "input/field_reader.h"
@@ -50,7 +51,10 @@ constexpr std::size_t kBufferSize = 1 << 15;
 
 PpmWriter::PpmWriter(std::ostream& out) : out_(out), buffer_(kBufferSize) {}
 
-void PpmWriter::begin(int rows, int cols) {
+void PpmWriter::begin(int rows, int cols, int channels) {
+  if (channels != 3) {
+    throw std::invalid_argument("alpha: a PPM picture has no alpha channel; write a PNG");
+  }
   cols_ = cols;
   used_ = 0;
   out_ << "P3\t" << cols << '\t' << rows << "\t255\n";
@@ -91,10 +95,25 @@ void writePPM(const RegGrid& grid, std::ostream& out, double maxMagnitude, const
   PpmWriter writer(out);
   std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(grid.cols));
   try {
-    writer.begin(grid.rows, grid.cols);
+    writer.begin(grid.rows, grid.cols, 3);
     for (int i = 0; i < grid.rows; ++i) {
       colorRow(grid, i, maxMagnitude, colors, rgb.data());
       writer.writeRow({i, rgb.data(), 3, grid.accum[i]});
+    }
+    writer.finish();
+  } catch (const WriteError&) {
+    // The stream's state tells the caller.
+  }
+}
+
+void writePPM(const PictureCells& cells, const Coloring& coloring, std::ostream& out) {
+  PpmWriter writer(out);
+  writer.begin(cells.rows, cells.cols, pixelChannels(coloring));
+  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(cells.cols));
+  try {
+    for (int i = 0; i < cells.rows; ++i) {
+      colorPixelRow(coloring, cells, i, rgb.data());
+      writer.writeRow({i, rgb.data(), 3, cells.intensity + static_cast<std::size_t>(i) * cells.cols});
     }
     writer.finish();
   } catch (const WriteError&) {

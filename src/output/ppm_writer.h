@@ -6,16 +6,17 @@
 
 #include "grid/reg_grid.h"
 #include "output/color_map.h"
+#include "output/coloring.h"
 #include "output/picture_writer.h"
 
 namespace fastlic {
 
 /// A plain PPM picture: the header "P3\t<cols>\t<rows>\t255\n", then one "r g b" line per cell in
-/// row-major order. Throws WriteError when out fails.
+/// row-major order. Takes rows of 3 channels only. Throws WriteError when out fails.
 class PpmWriter : public PictureWriter {
  public:
   explicit PpmWriter(std::ostream& out);
-  void begin(int rows, int cols) override;
+  void begin(int rows, int cols, int channels) override;
   void writeRow(const PictureRow& row) override;
   void finish() override;
 
@@ -31,6 +32,10 @@ class PpmWriter : public PictureWriter {
 /// Writes grid as a plain PPM picture with the colours of colorRow for maxMagnitude and colors.
 /// Failures show in the stream's state.
 void writePPM(const RegGrid& grid, std::ostream& out, double maxMagnitude, const ColorMap& colors);
+
+/// The same for the pixels of colorPixelRow. Throws std::invalid_argument when coloring has
+/// alpha, which the format cannot hold, before writing anything; failures show in the stream.
+void writePPM(const PictureCells& cells, const Coloring& coloring, std::ostream& out);
 
 /// writePPM with the process-wide MaxMagnitude and MagnitudeColors.
 void writePPM(const RegGrid& grid, std::ostream& out = std::cout);

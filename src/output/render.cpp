@@ -6,6 +6,7 @@
 #include <string>
 
 #include "grid/magnitude.h"
+#include "output/coloring.h"
 #include "output/pixel_colors.h"
 
 namespace fastlic {
@@ -13,6 +14,14 @@ namespace fastlic {
 void validate(const RenderOptions& options) {
   if (options.execution.threads < 1 || options.execution.threads > kMostThreads) {
     throw std::invalid_argument("threads must be 1 to " + std::to_string(kMostThreads));
+  }
+  if (options.coloring.alpha != AlphaMode::kNone || options.coloring.color != ColorSource::kScalar) {
+    // The scalar's shape is checked with the grid's; everything else here.
+    validateColoringOptions(options.coloring, 1, 1);
+  } else {
+    ColoringOptions shapeless = options.coloring;
+    shapeless.scalar.assign(1, 0.0);
+    validateColoringOptions(shapeless, 1, 1);
   }
   const LicKernel kernel = options.execution.kernel;
   if (kernel == LicKernel::kAuto) return;
@@ -22,6 +31,10 @@ void validate(const RenderOptions& options) {
     throw std::invalid_argument(std::string("isa ") + info.name + " cannot run on this processor");
   }
   throw std::invalid_argument("isa: unknown instruction set");
+}
+
+int pixelChannels(const RenderOptions& options) {
+  return options.coloring.alpha == AlphaMode::kNone ? 3 : 4;
 }
 
 namespace {
@@ -54,10 +67,16 @@ void checkTarget(std::size_t size, std::size_t expected, const char* what) {
 void render(FieldSource& source, const RenderOptions& options, const RenderTargets& targets,
             const SharedRunState* shared) {
   validate(options);
+  if (shared != nullptr && !(options.coloring == ColoringOptions{})) {
+    throw std::invalid_argument("render: a run with shared state takes the default colouring");
+  }
   const GridShape shape = source.shape();
   const auto cells = static_cast<std::size_t>(shape.rows) * static_cast<std::size_t>(shape.cols);
+  const int channels = pixelChannels(options);
   checkTarget(targets.intensity.size(), cells, "intensity");
-  checkTarget(targets.rgb.size(), 3 * cells, "rgb");
+  checkTarget(targets.rgb.size(), static_cast<std::size_t>(channels) * cells, "rgb");
+  validateColoringOptions(options.coloring, static_cast<int>(shape.rows),
+                          static_cast<int>(shape.cols));
 
   double ownMaxMagnitude = 0.0;
   double& maxMagnitude = shared != nullptr ? shared->maxMagnitude : ownMaxMagnitude;
@@ -66,13 +85,11 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
     const std::string warnings = source.warnings();
     if (!warnings.empty()) options.warning(warnings);
   }
-  ColorMap ownColors(0);
-  if (shared != nullptr) {
-    shared->colors = magnitudeColorMap();
-  } else {
-    ownColors = magnitudeColorMap();
-  }
-  const ColorMap& colors = shared != nullptr ? shared->colors : ownColors;
+  PictureCells pictureCells{grid->rows, grid->cols, grid->accum.data(), grid->vectors.data(),
+                            maxMagnitude};
+  // What needs only the field (a log scale with no positive value) fails before the pass.
+  colorRange(options.coloring, pictureCells);
+  if (shared != nullptr) shared->colors = magnitudeColorMap();
   {
     const CurrentGridScope current(shared != nullptr ? &shared->currentGrid : nullptr, *grid);
     computeLIC(*grid, options.execution);
@@ -83,15 +100,20 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
     std::copy(grid->accum.data(), grid->accum.data() + cells, targets.intensity.begin());
   }
   if (targets.writer == nullptr && targets.rgb.empty()) return;
+  const Coloring coloring = resolveColoring(options.coloring, pictureCells);
+  const std::size_t rowBytes = static_cast<std::size_t>(channels) * grid->cols;
   std::vector<std::uint8_t> row;
-  if (targets.rgb.empty()) row.resize(3 * static_cast<std::size_t>(grid->cols));
-  if (targets.writer != nullptr) targets.writer->begin(grid->rows, grid->cols);
+  if (targets.rgb.empty()) row.resize(rowBytes);
+  if (targets.writer != nullptr) targets.writer->begin(grid->rows, grid->cols, channels);
   for (int i = 0; i < grid->rows; ++i) {
-    std::uint8_t* rgb = targets.rgb.empty()
-                            ? row.data()
-                            : targets.rgb.data() + 3 * static_cast<std::size_t>(i) * grid->cols;
-    colorRow(*grid, i, maxMagnitude, colors, rgb);
-    if (targets.writer != nullptr) targets.writer->writeRow({i, rgb, 3, grid->accum[i]});
+    std::uint8_t* pixels =
+        targets.rgb.empty() ? row.data() : targets.rgb.data() + static_cast<std::size_t>(i) * rowBytes;
+    if (shared != nullptr) {
+      colorRow(*grid, i, shared->maxMagnitude, shared->colors, pixels);
+    } else {
+      colorPixelRow(coloring, pictureCells, i, pixels);
+    }
+    if (targets.writer != nullptr) targets.writer->writeRow({i, pixels, channels, grid->accum[i]});
   }
   if (targets.writer != nullptr) targets.writer->finish();
 }
@@ -103,8 +125,9 @@ Rendering render(int rows, int cols, std::span<const double> vectorPairs,
   result.rows = rows;
   result.cols = cols;
   const std::size_t cells = texture.size();
+  result.channels = pixelChannels(options);
   result.intensity.resize(cells);
-  result.rgb.resize(3 * cells);
+  result.rgb.resize(static_cast<std::size_t>(result.channels) * cells);
   RenderTargets targets;
   targets.intensity = result.intensity;
   targets.rgb = result.rgb;

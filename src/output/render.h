@@ -10,6 +10,7 @@
 #include "input/field_source.h"
 #include "lic/compute_lic.h"
 #include "output/color_map.h"
+#include "output/coloring_options.h"
 #include "output/picture_writer.h"
 
 namespace fastlic {
@@ -17,6 +18,8 @@ namespace fastlic {
 /// Everything a call can choose. The execution options (kernel, threads, progress) never change a
 /// bit of the result.
 struct RenderOptions {
+  /// How the picture is coloured from the intensities; the defaults are the magnitude colours.
+  ColoringOptions coloring;
   /// How the LIC pass runs.
   LicOptions execution;
   /// Receives the input's warnings (each a line ending in a newline) once the field is read.
@@ -27,12 +30,16 @@ struct RenderOptions {
 inline constexpr int kMostThreads = 1024;
 
 /// Throws std::invalid_argument naming the option and its range when a value is out of range
-/// ("threads must be 1 to 1024") or cannot run here (a kernel this processor lacks).
+/// ("threads must be 1 to 1024") or cannot run here (a kernel this processor lacks). The checks
+/// that need the grid's shape or values are made by render.
 void validate(const RenderOptions& options);
+
+/// Bytes per pixel of the pictures options give: 4 with alpha, 3 without.
+int pixelChannels(const RenderOptions& options);
 
 /// The process-wide state the fixed run shares across its runs: the read raises maxMagnitude,
 /// the colour map is assigned before the pass, and currentGrid names the run's grid while the
-/// pass runs.
+/// pass runs. Such runs take the default colouring.
 struct SharedRunState {
   double& maxMagnitude;
   ColorMap& colors;
@@ -45,15 +52,17 @@ struct RenderTargets {
   PictureWriter* writer = nullptr;
   /// Every cell's LIC intensity, row-major: rows * cols values.
   std::span<double> intensity;
-  /// Every cell's red, green and blue, row-major: 3 * rows * cols bytes.
+  /// Every cell's pixel, row-major: pixelChannels(options) * rows * cols bytes, red, green, blue
+  /// (and alpha).
   std::span<std::uint8_t> rgb;
   /// The largest magnitude the colours are relative to.
   double* maxMagnitude = nullptr;
 };
 
 /// The one way a picture is made: validates options, loads the field from source, computes the
-/// LIC, colours every cell by its magnitude relative to the field's largest (or shared's, which
-/// the load raises) and hands the results to targets. Nothing is written before the pass is done.
+/// LIC, colours every cell as options.coloring says (by default by its magnitude relative to the
+/// field's largest, or shared's, which the load raises) and hands the results to targets.
+/// Nothing is written before the pass is done.
 /// Throws std::invalid_argument for bad options or targets of the wrong size, InputError for
 /// inputs that cannot be used, WriteError when the picture cannot be written, and whatever the
 /// progress callback throws (the pass then stops). Calls on different sources may run on
@@ -69,8 +78,10 @@ struct Rendering {
   /// Every cell's LIC intensity on the 0-255 scale (the mean of the results recorded in it),
   /// row-major.
   std::vector<double> intensity;
-  /// Every cell's red, green and blue, row-major, the pixels the picture writers write.
+  /// Every cell's pixel, row-major, the pixels the picture writers write: red, green, blue, and
+  /// alpha when channels is 4.
   std::vector<std::uint8_t> rgb;
+  int channels = 3;
   /// The largest magnitude of the field, which the colours are relative to.
   double maxMagnitude = 0.0;
 };

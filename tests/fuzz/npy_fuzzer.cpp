@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "grid/npy_reader.h"
+#include "input/npy_reader.h"
 #include "grid/reg_grid.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "output/png_writer.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstdint>
@@ -9,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "grid/magnitude.h"
+#include "input/field_reader.h"
 #include "output/color_map.h"
+#include "output/coloring.h"
 #include "output/pixel_colors.h"
 #include "support/pictures.h"
 
@@ -105,6 +109,94 @@ TEST(PngWriterTest, AWriteThatFailsAnywhereIsReportedAndReleasesEverything) {
       EXPECT_EQ(std::string(error.what()), "the picture could not be written");
     }
     EXPECT_EQ(buffer.taken(), limit);
+  }
+}
+
+TEST(PngWriterTest, ColouredPicturesCarryTheirPixelsAndTheirAlpha) {
+  RegGrid grid(13, 7);
+  fillForColours(grid);
+  grid.accum[2][3] = std::nan("");
+  const PictureCells cells = pictureCells(grid);
+  const struct {
+    const char* what;
+    AlphaMode alpha;
+    ColorSource source;
+    int colorType;
+  } cases[] = {
+      {"default", AlphaMode::kNone, ColorSource::kMagnitude, PNG_COLOR_TYPE_RGB},
+      {"alpha", AlphaMode::kBackground, ColorSource::kMagnitude, PNG_COLOR_TYPE_RGBA},
+      {"alpha from intensity", AlphaMode::kIntensity, ColorSource::kNone, PNG_COLOR_TYPE_RGBA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ColoringOptions options;
+    options.alpha = c.alpha;
+    options.color = c.source;
+    const Coloring coloring = resolveColoring(options, cells);
+    std::ostringstream out;
+    writePNG(cells, coloring, out);
+    support::PngSamples decoded;
+    std::string message;
+    ASSERT_TRUE(support::decodePngSamples(out.str(), decoded, message)) << message;
+    EXPECT_EQ(decoded.colorType, c.colorType);
+    EXPECT_EQ(decoded.bitDepth, 8);
+    EXPECT_EQ(decoded.width, 7);
+    EXPECT_EQ(decoded.height, 13);
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(pixelChannels(coloring)) * 13 * 7);
+    colorPixels(coloring, cells, expected.data());
+    EXPECT_TRUE(decoded.bytes == expected) << "the decoded samples differ";
+  }
+  // Without a masked cell the default options write the fixed run's file byte for byte.
+  grid.accum[2][3] = 1.0;
+  std::ostringstream before;
+  writePNG(grid, before, largestMagnitude(grid), magnitudeColorMap());
+  std::ostringstream now;
+  const ColoringOptions defaults;
+  writePNG(pictureCells(grid), resolveColoring(defaults, pictureCells(grid)), now);
+  EXPECT_TRUE(now.str() == before.str());
+}
+
+TEST(PngWriterTest, TheGreyPictureHoldsEachIntensityAsA16BitLevel) {
+  RegGrid grid(2, 4);
+  const double intensity[] = {0.0, 255.0, 1.0, std::nan(""), 127.5, -5.0, 1000.0, 100.25};
+  const int level[] = {0, 65535, 257, 0, 32768, 0, 65535, 25764};
+  for (int c = 0; c < 8; ++c) grid.accum[c / 4][c % 4] = intensity[c];
+  std::ostringstream out;
+  writeGray16PNG(pictureCells(grid), out);
+  support::PngSamples decoded;
+  std::string message;
+  ASSERT_TRUE(support::decodePngSamples(out.str(), decoded, message)) << message;
+  EXPECT_EQ(decoded.colorType, PNG_COLOR_TYPE_GRAY);
+  EXPECT_EQ(decoded.bitDepth, 16);
+  ASSERT_EQ(decoded.bytes.size(), 16u);
+  for (int c = 0; c < 8; ++c) {
+    EXPECT_EQ(decoded.bytes[2 * c] * 256 + decoded.bytes[2 * c + 1], level[c]) << intensity[c];
+  }
+}
+
+TEST(PngWriterTest, WritesOfTheNewFormatsThatFailAreReported) {
+  RegGrid grid(64, 48);
+  fillForColours(grid);
+  const PictureCells cells = pictureCells(grid);
+  ColoringOptions options;
+  options.alpha = AlphaMode::kBackground;
+  const Coloring coloring = resolveColoring(options, cells);
+  for (const bool grey : {false, true}) {
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{20}, std::size_t{300}}) {
+      SCOPED_TRACE(testing::Message() << (grey ? "grey" : "RGBA") << ", fails after " << limit);
+      FailingBuffer buffer(limit);
+      std::ostream out(&buffer);
+      try {
+        if (grey) {
+          writeGray16PNG(cells, out);
+        } else {
+          writePNG(cells, coloring, out);
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "the picture could not be written");
+      }
+    }
   }
 }
 

@@ -4,9 +4,11 @@
 
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 
 #include "input/field_reader.h"
 #include "output/color_map.h"
+#include "output/coloring.h"
 #include "output/pixel_colors.h"
 
 namespace fastlic {
@@ -90,6 +92,29 @@ TEST_F(PpmWriterTest, UndefinedMagnitudesAreColouredAsZero) {
   grid.vectors[0][1] = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
   MaxMagnitude = std::numeric_limits<double>::infinity();
   EXPECT_EQ(written(grid), "P3\t2\t1\t255\n100 100 100\n255 255 255\n");
+}
+
+TEST_F(PpmWriterTest, ColouredPicturesWriteTheirPixelsAndRefuseAlphaBeforeWriting) {
+  RegGrid grid(3, 5);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      grid.vectors[i][j] = {0.5 * i, 0.25 * j, 0.0};
+      grid.accum[i][j] = 17.0 * (i + j) + 0.5;
+    }
+  }
+  const PictureCells cells = pictureCells(grid);
+  std::ostringstream before;
+  writePPM(grid, before, cells.maxMagnitude, magnitudeColorMap());
+  const ColoringOptions defaults;
+  std::ostringstream now;
+  writePPM(cells, resolveColoring(defaults, cells), now);
+  EXPECT_EQ(now.str(), before.str());
+
+  ColoringOptions withAlpha;
+  withAlpha.alpha = AlphaMode::kBackground;
+  std::ostringstream refused;
+  EXPECT_THROW(writePPM(cells, resolveColoring(withAlpha, cells), refused), std::invalid_argument);
+  EXPECT_TRUE(refused.str().empty());
 }
 
 }  // namespace

@@ -57,7 +57,39 @@ bool decodeInto(png_structp png, png_infop info, Picture* picture) {
   return true;
 }
 
+bool decodeSamplesInto(png_structp png, png_infop info, PngSamples* samples) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_read_info(png, info);
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int interlace = 0;
+  png_get_IHDR(png, info, &width, &height, &samples->bitDepth, &samples->colorType, &interlace,
+               nullptr, nullptr);
+  if (interlace != PNG_INTERLACE_NONE) png_error(png, "the PNG is interlaced");
+  samples->width = static_cast<int>(width);
+  samples->height = static_cast<int>(height);
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  samples->bytes.resize(rowBytes * height);
+  for (png_uint_32 i = 0; i < height; ++i) {
+    png_read_row(png, samples->bytes.data() + rowBytes * i, nullptr);
+  }
+  png_read_end(png, nullptr);
+  return true;
+}
+
 }  // namespace
+
+bool decodePngSamples(const std::string& bytes, PngSamples& samples, std::string& message) {
+  Source source{&bytes, 0, {}};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onError, onWarning);
+  png_infop info = png_create_info_struct(png);
+  png_set_read_fn(png, &source, readBytes);
+  const bool decoded = decodeSamplesInto(png, info, &samples);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!decoded) message = source.message;
+  return decoded;
+}
 
 bool decodePng(const std::string& bytes, Picture& picture, std::string& message) {
   Source source{&bytes, 0, {}};

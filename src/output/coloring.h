@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+#include "grid/reg_grid.h"
+#include "grid/vector3d.h"
+#include "output/coloring_options.h"
+#include "output/intensity_contrast.h"
+#include "output/palette.h"
+
+namespace fastlic {
+
+/// The per-cell quantities a picture is coloured from, viewed, row-major with rows * cols cells
+/// each. Masked cells have a NaN intensity.
+struct PictureCells {
+  int rows = 0;
+  int cols = 0;
+  /// The LIC intensities on the 0-255 scale.
+  const double* intensity = nullptr;
+  /// The field; needed only when colouring by magnitude.
+  const Vector3D* vectors = nullptr;
+  /// The largest magnitude of the field (largestMagnitude), the default top of the magnitude
+  /// range.
+  double maxMagnitude = 0.0;
+};
+
+/// The cells of a grid whose LIC pass is done: its accum, its vectors and largestMagnitude(grid).
+PictureCells pictureCells(const RegGrid& grid);
+
+/// The values mapped to the two ends of the colour map, as log10 of the values on a log scale.
+/// When low == high the range is empty and every coloured cell takes position emptyPosition.
+struct ColorRange {
+  double low = 0.0;
+  double high = 0.0;
+  bool logScale = false;
+  double emptyPosition = 0.0;
+};
+
+/// The range options give for cells' colouring values (magnitudes or the scalar): vmin and vmax
+/// where set, else 0 and cells.maxMagnitude for magnitudes, the finite minimum and maximum of the
+/// scalar (the smallest positive finite value as minimum on a log scale; the largest positive
+/// magnitude as maximum), then widened about 0 when centred. Needs no intensity, so a caller can
+/// run it before the LIC pass. Throws std::invalid_argument naming the option on a log scale
+/// when the values hold no positive finite number, and when a one-sided vmin or vmax falls on
+/// the wrong side of the data's other end. Expects options that validateColoringOptions accepts.
+ColorRange colorRange(const ColoringOptions& options, const PictureCells& cells);
+
+/// Everything a picture's colouring needs, resolved from its options and its cells. It points at
+/// options.scalar, so options must outlive it.
+struct Coloring {
+  ColorSource source = ColorSource::kMagnitude;
+  Palette palette;
+  ColorRange range;
+  IntensityContrast contrast;
+  double floor = 0.0;
+  AlphaMode alpha = AlphaMode::kNone;
+  Point3D background{255.0, 255.0, 255.0, 1.0};
+  const double* scalar = nullptr;
+  /// The defaults: magnitude on the classic map over 0 to the largest magnitude, no log,
+  /// contrast, floor or alpha. Such pixels are computed exactly as the fixed run's.
+  bool classicMagnitude = true;
+};
+
+/// Validates options for the cells (validateColoringOptions, colorRange) and fits the contrast
+/// to the cells' intensities. Throws std::invalid_argument naming the option.
+Coloring resolveColoring(const ColoringOptions& options, const PictureCells& cells);
+
+/// Bytes per pixel: 4 with alpha, 3 without.
+int pixelChannels(const Coloring& coloring);
+
+/// The pixels of row i, pixelChannels * cols bytes into pixels. A cell that is masked (NaN
+/// intensity), has a NaN scalar, or a value <= 0 on a log scale takes the background colour
+/// (alpha 0); every other cell the map's colour of its position (value - low) / (high - low)
+/// (NaN positions, and non-finite ones of magnitudes, taken as 0, as the fixed run has it),
+/// scaled by s = contrasted intensity * (1 / 255), or by floor + (1 - floor) * s when floor is
+/// above 0, each channel as channelValue gives it. Alpha: 255, or channelValue of the contrasted
+/// intensity. With the default options, the bytes of colorRow for cells.maxMagnitude.
+void colorPixelRow(const Coloring& coloring, const PictureCells& cells, int i,
+                   std::uint8_t* pixels);
+
+/// colorPixelRow for every row: pixelChannels * rows * cols bytes, row-major.
+void colorPixels(const Coloring& coloring, const PictureCells& cells, std::uint8_t* pixels);
+
+}  // namespace fastlic

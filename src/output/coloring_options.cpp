@@ -1,0 +1,84 @@
+#include "output/coloring_options.h"
+
+#include <cmath>
+#include <cstddef>
+#include <sstream>
+#include <stdexcept>
+
+#include "output/colormap_tables.h"
+#include "output/palette.h"
+
+namespace fastlic {
+
+namespace {
+
+std::string shown(double value) {
+  std::ostringstream text;
+  text.precision(17);
+  text << value;
+  return text.str();
+}
+
+[[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
+
+}  // namespace
+
+std::vector<std::string> colormapNames() {
+  std::vector<std::string> names{"classic"};
+  for (const ColormapTable& table : colormapTables()) names.emplace_back(table.name);
+  return names;
+}
+
+void validateColoringOptions(const ColoringOptions& options, int rows, int cols) {
+  if (options.color == ColorSource::kScalar) {
+    const std::size_t cells =
+        rows > 0 && cols > 0 ? static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) : 0;
+    if (options.scalar.size() != cells) {
+      refuse("color: the scalar holds " + std::to_string(options.scalar.size()) + " values; a " +
+             std::to_string(rows) + " x " + std::to_string(cols) + " picture needs one per cell, " +
+             std::to_string(cells));
+    }
+  }
+  if (!options.colormapPoints.empty()) {
+    if (options.colormapPoints.size() < 2) {
+      refuse("colormap: a map of control points needs at least 2 points");
+    }
+    for (const ColorPoint& point : options.colormapPoints) {
+      for (const double channel : {point.red, point.green, point.blue}) {
+        if (!(channel >= 0.0 && channel <= 255.0)) {
+          refuse("colormap: control point channel " + shown(channel) + " is outside 0 to 255");
+        }
+      }
+    }
+  } else {
+    (void)paletteFor(options);  // throws for a name it does not know
+  }
+  if (options.vmin && !std::isfinite(*options.vmin)) {
+    refuse("vmin: " + shown(*options.vmin) + " is not a finite number");
+  }
+  if (options.vmax && !std::isfinite(*options.vmax)) {
+    refuse("vmax: " + shown(*options.vmax) + " is not a finite number");
+  }
+  if (options.vmin && options.vmax && !(*options.vmin < *options.vmax)) {
+    refuse("vmin: " + shown(*options.vmin) + " must be below vmax " + shown(*options.vmax));
+  }
+  if (options.logScale) {
+    if (options.vmin && !(*options.vmin > 0.0)) {
+      refuse("vmin: " + shown(*options.vmin) + " must be above 0 on a log scale");
+    }
+    if (options.vmax && !(*options.vmax > 0.0)) {
+      refuse("vmax: " + shown(*options.vmax) + " must be above 0 on a log scale");
+    }
+    if (options.centered) refuse("centered: a log scale cannot be centred on 0");
+  }
+  if (options.contrast == Contrast::kStretch &&
+      !(options.stretchPercent >= 0.0 && options.stretchPercent <= 50.0)) {
+    refuse("contrast: the stretch percentile " + shown(options.stretchPercent) +
+           " is outside 0 to 50");
+  }
+  if (!(options.floor >= 0.0 && options.floor <= 1.0)) {
+    refuse("floor: " + shown(options.floor) + " is outside 0 to 1");
+  }
+}
+
+}  // namespace fastlic

@@ -1,0 +1,370 @@
+#include "output/coloring.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "grid/magnitude.h"
+#include "input/field_reader.h"
+#include "output/color_map.h"
+#include "output/pixel_colors.h"
+
+namespace fastlic {
+namespace {
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// Many colours and intensities, as after a LIC pass.
+void fillForColours(RegGrid& grid) {
+  for (int i = 0; i < grid.rows; ++i) {
+    for (int j = 0; j < grid.cols; ++j) {
+      grid.vectors[i][j] = {std::sin(0.3 * i + 0.7 * j) * 4.0, std::cos(0.5 * j) * 3.0, 0.0};
+      grid.accum[i][j] = static_cast<double>((i * 31 + j * 17) % 256) + 0.25;
+    }
+  }
+}
+
+std::vector<std::uint8_t> todaysPixels(const RegGrid& grid) {
+  std::vector<std::uint8_t> rgb(3 * grid.accum.size());
+  const ColorMap colors = magnitudeColorMap();
+  for (int i = 0; i < grid.rows; ++i) {
+    colorRow(grid, i, largestMagnitude(grid), colors,
+             rgb.data() + 3 * std::size_t{1} * i * grid.cols);
+  }
+  return rgb;
+}
+
+std::vector<std::uint8_t> pixels(const ColoringOptions& options, const PictureCells& cells) {
+  const Coloring coloring = resolveColoring(options, cells);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(pixelChannels(coloring)) * cells.rows *
+                                cells.cols);
+  colorPixels(coloring, cells, out.data());
+  return out;
+}
+
+TEST(ColoringTest, DefaultsGiveTheFixedRunsBytesAlsoThroughTheGeneralPath) {
+  const struct {
+    const char* what;
+    int rows, cols;
+    void (*spoil)(RegGrid&);
+  } cases[] = {
+      {"sample", 37, 53, [](RegGrid&) {}},
+      {"one cell", 1, 1, [](RegGrid&) {}},
+      {"all vectors zero", 5, 6,
+       [](RegGrid& g) {
+         for (int i = 0; i < g.rows; ++i)
+           for (int j = 0; j < g.cols; ++j) g.vectors[i][j] = {};
+       }},
+      {"NaN and infinite vectors", 9, 8,
+       [](RegGrid& g) {
+         g.vectors[1][2] = {kNan, 0.0, 0.0};
+         g.vectors[3][3] = {kInf, 1.0, 0.0};
+       }},
+      {"intensities beyond 0..255", 4, 7,
+       [](RegGrid& g) {
+         g.accum[0][0] = -40.0;
+         g.accum[2][5] = 700.0;
+         g.accum[3][6] = 127.5;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegGrid grid(c.rows, c.cols);
+    fillForColours(grid);
+    c.spoil(grid);
+    const PictureCells cells = pictureCells(grid);
+    const std::vector<std::uint8_t> today = todaysPixels(grid);
+    ColoringOptions defaults;
+    EXPECT_TRUE(resolveColoring(defaults, cells).classicMagnitude);
+    EXPECT_TRUE(pixels(defaults, cells) == today);
+    // The same range spelt out, and a floor of 0 spelt out, take the general loop.
+    if (cells.maxMagnitude > 0.0 && std::isfinite(cells.maxMagnitude)) {
+      ColoringOptions spelt;
+      spelt.vmin = 0.0;
+      spelt.vmax = cells.maxMagnitude;
+      spelt.alpha = AlphaMode::kBackground;
+      ASSERT_FALSE(resolveColoring(spelt, cells).classicMagnitude);
+      const std::vector<std::uint8_t> rgba = pixels(spelt, cells);
+      std::vector<std::uint8_t> rgb;
+      for (std::size_t k = 0; k < rgba.size(); k += 4) {
+        rgb.insert(rgb.end(), rgba.begin() + k, rgba.begin() + k + 3);
+        EXPECT_EQ(rgba[k + 3], 255);
+      }
+      EXPECT_TRUE(rgb == today);
+    }
+  }
+}
+
+TEST(ColoringTest, MaskedAndNaNScalarCellsTakeTheBackgroundAndAreTransparent) {
+  RegGrid grid(3, 4);
+  fillForColours(grid);
+  grid.accum[0][1] = kNan;
+  grid.accum[2][3] = kNan;
+  const PictureCells cells = pictureCells(grid);
+  const struct {
+    const char* what;
+    ColorSource source;
+    AlphaMode alpha;
+  } cases[] = {
+      {"magnitude", ColorSource::kMagnitude, AlphaMode::kNone},
+      {"magnitude, alpha", ColorSource::kMagnitude, AlphaMode::kBackground},
+      {"scalar, alpha from intensity", ColorSource::kScalar, AlphaMode::kIntensity},
+      {"none", ColorSource::kNone, AlphaMode::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ColoringOptions options;
+    options.color = c.source;
+    options.alpha = c.alpha;
+    options.background = {10, 20, 30};
+    options.colormap = "viridis";
+    if (c.source == ColorSource::kScalar) {
+      options.scalar.assign(12, 5.0);
+      options.scalar[5] = kNan;  // cell (1, 1)
+      options.scalar[6] = 7.0;
+    }
+    const std::vector<std::uint8_t> got = pixels(options, cells);
+    const int channels = c.alpha == AlphaMode::kNone ? 3 : 4;
+    for (int cell = 0; cell < 12; ++cell) {
+      const bool masked =
+          cell == 1 || cell == 11 || (c.source == ColorSource::kScalar && cell == 5);
+      const std::uint8_t* p = got.data() + channels * cell;
+      SCOPED_TRACE(testing::Message() << "cell " << cell);
+      EXPECT_EQ(masked, p[0] == 10 && p[1] == 20 && p[2] == 30);
+      if (masked && channels == 4) {
+        EXPECT_EQ(p[3], 0);
+      }
+      if (!masked && c.alpha == AlphaMode::kBackground) {
+        EXPECT_EQ(p[3], 255);
+      }
+    }
+  }
+  // In the default path too.
+  const std::vector<std::uint8_t> got = pixels({}, cells);
+  EXPECT_EQ(got[3], 255);
+  EXPECT_EQ(got[33], 255);
+  EXPECT_EQ(got[35], 255);
+}
+
+// One cell: magnitude 0 (the classic map's grey 100) at intensity 51 (s = 0.2).
+TEST(ColoringTest, TheFloorBlendsFromTheDarkenedToTheFullColour) {
+  RegGrid grid(1, 2);
+  grid.vectors[0][1] = {1.0, 0.0, 0.0};
+  grid.accum[0][0] = 51.0;
+  grid.accum[0][1] = 255.0;
+  const PictureCells cells = pictureCells(grid);
+  const struct {
+    double floor;
+    int grey;
+  } cases[] = {{0.0, 20}, {0.25, 40}, {0.5, 60}, {0.9, 92}, {1.0, 100}};
+  for (const auto& c : cases) {
+    ColoringOptions options;
+    options.floor = c.floor;
+    const std::vector<std::uint8_t> got = pixels(options, cells);
+    EXPECT_EQ(got[0], c.grey) << c.floor;
+    EXPECT_EQ(got[2], c.grey) << c.floor;
+    // Full intensity is the full colour whatever the floor (blue at the largest magnitude).
+    EXPECT_EQ(got[5], 255) << c.floor;
+  }
+}
+
+TEST(ColoringTest, NoneIsTheIntensityAsAGreyLevelAndAlphaFollowsIt) {
+  RegGrid grid(1, 5);
+  const double intensity[] = {0.0, 51.0, 127.25, 255.0, 300.0};
+  for (int j = 0; j < 5; ++j) grid.accum[0][j] = intensity[j];
+  ColoringOptions options;
+  options.color = ColorSource::kNone;
+  options.alpha = AlphaMode::kIntensity;
+  const std::vector<std::uint8_t> got = pixels(options, pictureCells(grid));
+  const int grey[] = {0, 51, 127, 255, 255};
+  for (int j = 0; j < 5; ++j) {
+    EXPECT_EQ(got[4 * j], grey[j]) << j;
+    EXPECT_EQ(got[4 * j + 1], grey[j]) << j;
+    EXPECT_EQ(got[4 * j + 3], grey[j]) << j;
+  }
+}
+
+std::uint8_t rounded(double v) { return static_cast<std::uint8_t>(channelValue(v)); }
+
+TEST(ColoringTest, AScalarIsPlacedInItsRangeOnTheChosenMap) {
+  // Full intensity everywhere, so each pixel is the map's colour itself.
+  RegGrid grid(1, 6);
+  for (int j = 0; j < 6; ++j) grid.accum[0][j] = 255.0;
+  const PictureCells cells = pictureCells(grid);
+  ColoringOptions options;
+  options.color = ColorSource::kScalar;
+  options.colormap = "gray";
+  options.scalar = {-1.0, 3.0, 1.0, kInf, -kInf, 2.0};
+  struct Case {
+    const char* what;
+    std::optional<double> vmin, vmax;
+    bool logScale, centered;
+    int expected[6];  // grey levels, -1 for the background
+  };
+  const Case cases[] = {
+      // Finite minimum -1 and maximum 3: x = (v + 1) / 4, table entry trunc(256 x).
+      {"data range", {}, {}, false, false, {0, 255, 128, 255, 0, 192}},
+      {"vmin and vmax clip", 0.0, 2.0, false, false, {0, 255, 128, 255, 0, 255}},
+      // Centred: [-3, 3], x = (v + 3) / 6.
+      {"centred", {}, {}, false, true, {85, 255, 170, 255, 0, 213}},
+      // log10 over [1, 3]: -1 takes the background; 1 is the bottom, 3 the top.
+      {"log", {}, {}, true, false, {-1, 255, 0, 255, -1, 161}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    options.vmin = c.vmin;
+    options.vmax = c.vmax;
+    options.logScale = c.logScale;
+    options.centered = c.centered;
+    options.background = {1, 2, 3};
+    const std::vector<std::uint8_t> got = pixels(options, cells);
+    for (int j = 0; j < 6; ++j) {
+      SCOPED_TRACE(testing::Message() << "cell " << j);
+      if (c.expected[j] < 0) {
+        EXPECT_EQ(got[3 * j], 1);
+        EXPECT_EQ(got[3 * j + 2], 3);
+      } else {
+        EXPECT_EQ(got[3 * j], rounded(c.expected[j]));
+      }
+    }
+  }
+}
+
+TEST(ColoringTest, RangesFollowTheDataUnlessGiven) {
+  RegGrid grid(2, 2);
+  grid.vectors[0][0] = {3.0, 4.0, 0.0};  // 5
+  grid.vectors[0][1] = {0.5, 0.0, 0.0};
+  grid.vectors[1][1] = {0.0, -2.0, 0.0};
+  const PictureCells cells = pictureCells(grid);
+  ColoringOptions scalar;
+  scalar.color = ColorSource::kScalar;
+  scalar.scalar = {kNan, -4.0, 0.01, 8.0};
+  const struct {
+    const char* what;
+    ColoringOptions options;
+    double low, high;
+  } cases[] = {
+      {"magnitude: 0 to the largest", {}, 0.0, 5.0},
+      {"magnitude, log: smallest positive to largest",
+       [] {
+         ColoringOptions o;
+         o.logScale = true;
+         return o;
+       }(),
+       std::log10(0.5), std::log10(5.0)},
+      {"scalar: finite minimum to maximum", scalar, -4.0, 8.0},
+      {"scalar, log",
+       [&] {
+         ColoringOptions o = scalar;
+         o.logScale = true;
+         return o;
+       }(),
+       std::log10(0.01), std::log10(8.0)},
+      {"scalar, vmax given, centred",
+       [&] {
+         ColoringOptions o = scalar;
+         o.vmax = 2.0;
+         o.centered = true;
+         return o;
+       }(),
+       -4.0, 4.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ColorRange range = colorRange(c.options, cells);
+    EXPECT_EQ(range.low, c.low);
+    EXPECT_EQ(range.high, c.high);
+  }
+}
+
+TEST(ColoringTest, DataThatCannotGiveARangeIsRefusedNamingTheOption) {
+  RegGrid grid(2, 2);
+  const PictureCells cells = pictureCells(grid);  // every vector zero
+  const struct {
+    const char* what;
+    ColoringOptions options;
+    const char* option;
+  } cases[] = {
+      {"log of zero magnitudes",
+       [] {
+         ColoringOptions o;
+         o.logScale = true;
+         return o;
+       }(),
+       "log"},
+      {"log of a scalar with nothing positive",
+       [] {
+         ColoringOptions o;
+         o.color = ColorSource::kScalar;
+         o.scalar = {-1.0, 0.0, kNan, -kInf};
+         o.logScale = true;
+         return o;
+       }(),
+       "log"},
+      {"vmin above the data",
+       [] {
+         ColoringOptions o;
+         o.color = ColorSource::kScalar;
+         o.scalar = {1.0, 2.0, 3.0, 4.0};
+         o.vmin = 5.0;
+         return o;
+       }(),
+       "vmin"},
+      {"vmax below the data",
+       [] {
+         ColoringOptions o;
+         o.color = ColorSource::kScalar;
+         o.scalar = {1.0, 2.0, 3.0, 4.0};
+         o.vmax = 0.5;
+         return o;
+       }(),
+       "vmax"},
+      {"scalar of the wrong shape",
+       [] {
+         ColoringOptions o;
+         o.color = ColorSource::kScalar;
+         o.scalar = {1.0, 2.0, 3.0};
+         return o;
+       }(),
+       "color"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      resolveColoring(c.options, cells);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(std::string(c.option) + ":", 0), 0u)
+          << error.what();
+    }
+  }
+}
+
+TEST(ColoringTest, ContrastReshapesTheIntensitiesBeforeTheyDarken) {
+  RegGrid grid(1, 5);
+  const double intensity[] = {100.0, 110.0, 125.0, 130.0, 140.0};
+  for (int j = 0; j < 5; ++j) grid.accum[0][j] = intensity[j];
+  ColoringOptions options;
+  options.color = ColorSource::kNone;
+  options.contrast = Contrast::kStretch;
+  options.stretchPercent = 25.0;  // ranks 1 and 3: 110 and 130
+  const std::vector<std::uint8_t> stretched = pixels(options, pictureCells(grid));
+  const int wantStretched[] = {0, 0, 191, 255, 255};  // (125 - 110) * 255 / 20 = 191.25
+  options.contrast = Contrast::kEqualize;
+  const std::vector<std::uint8_t> equalized = pixels(options, pictureCells(grid));
+  const int wantEqualized[] = {51, 102, 153, 204, 255};
+  for (int j = 0; j < 5; ++j) {
+    EXPECT_EQ(stretched[3 * j], wantStretched[j]) << j;
+    EXPECT_EQ(equalized[3 * j], wantEqualized[j]) << j;
+  }
+}
+
+}  // namespace
+}  // namespace fastlic
