@@ -160,8 +160,9 @@ ERRORS = [
     case("seed_float", (ok, ok), {"seed": 1.0}, TypeError, "seed must be an integer.*float"),
     case("seed_string", (ok, ok), {"seed": "1"}, TypeError, "seed must be an integer.*str"),
     case("seed_none", (ok, ok), {"seed": None}, TypeError, "NoneType"),
-    case("seed_positional", (ok, ok, None, 1), {}, TypeError, "incompatible function arguments"),
-    case("missing_v", (ok,), {}, TypeError, "incompatible function arguments"),
+    case("seed_positional", (ok, ok, None, 1), {}, TypeError,
+         "takes from 2 to 3 positional arguments but 4 were given"),
+    case("missing_v", (ok,), {}, TypeError, "missing 1 required positional argument: 'v'"),
     case("too_large_to_index", (np.broadcast_to(0.0, (50000, 50000)),) * 2, {}, ValueError,
          r"shape \(50000, 50000\) is too large"),
     case("unallocatable", (np.broadcast_to(0.0, unallocatable),) * 2, {}, MemoryError,
@@ -204,7 +205,7 @@ def test_arrays_resized_while_the_arguments_are_read_are_refused(function, name,
 
 
 def stub_signature(name):
-    stub = pathlib.Path(__file__).resolve().parents[2] / "python" / "fastlic.pyi"
+    stub = pathlib.Path(__file__).resolve().parents[2] / "python" / "fastlic" / "__init__.pyi"
     for node in ast.parse(stub.read_text()).body:
         if isinstance(node, ast.FunctionDef) and node.name == name:
             return node.args
@@ -221,4 +222,5 @@ def test_signature_matches_the_stub(function):
     defaults = [ast.literal_eval(d) for d in stub.defaults + stub.kw_defaults]
     assert [p.default for p in shown.values() if p.default is not p.empty] == defaults
     shown_by_help = pydoc.render_doc(function, renderer=pydoc.plaintext)
-    assert f"{function.__name__}(u, v, texture=None, *, seed=1)" in shown_by_help
+    assert (f"{function.__name__}(u, v, texture=None, *, seed=1, threads=1, isa='auto')"
+            in shown_by_help)
