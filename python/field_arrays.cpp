@@ -117,6 +117,12 @@ py::array textureArray(const py::handle& object, const py::array& like) {
 // __array__) could have resized the array, so its shape is checked again; from here to the end
 // of the reading no Python code runs and the lock is kept.
 Source sourceOf(const py::array& checked, const char* name, py::ssize_t rows, py::ssize_t cols) {
+  const auto changed = [name] {
+    return py::value_error(std::string(name) +
+                           " changed its shape or dtype while the arguments were read");
+  };
+  // Assigning to .dtype changes an array's kind in place.
+  if (!holdsRealNumbers(checked)) throw changed();
   const auto convert = [&checked]() -> Source {
     const py::ssize_t size = checked.dtype().itemsize();
     switch (checked.dtype().kind()) {
@@ -134,10 +140,7 @@ Source sourceOf(const py::array& checked, const char* name, py::ssize_t rows, py
   Source source = convert();
   std::visit(
       [&](const auto& a) {
-        if (a.ndim() != 2 || a.shape(0) != rows || a.shape(1) != cols) {
-          throw py::value_error(std::string(name) +
-                                " changed its shape while the arguments were read");
-        }
+        if (a.ndim() != 2 || a.shape(0) != rows || a.shape(1) != cols) throw changed();
       },
       source);
   return source;

@@ -204,8 +204,17 @@ def resizing_texture(array):
     return {"texture": Texture()}
 
 
+def retyping_seed(array):
+    class Seed:
+        def __index__(self):
+            array.dtype = np.complex64  # the same size as float64, so the same shape
+            return 1
+    return {"seed": Seed()}
+
+
 @pytest.mark.parametrize("function", FUNCTIONS, ids=function_id)
-@pytest.mark.parametrize("name, resizing", [("u", resizing_seed), ("v", resizing_texture)])
+@pytest.mark.parametrize("name, resizing", [("u", resizing_seed), ("v", resizing_texture),
+                                            ("v", retyping_seed)])
 def test_arrays_resized_while_the_arguments_are_read_are_refused(function, name, resizing):
     # Python code run by the arguments must not leave the engine reading freed memory.
     arrays = {"u": np.zeros((40, 50)), "v": np.zeros((40, 50))}
