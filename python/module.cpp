@@ -1,14 +1,20 @@
-// The Python module fastlic: NumPy arrays in, the engine's exact intensities and pixels out.
+// fastlic._core, the compiled half of the Python package fastlic: NumPy arrays in, the engine's
+// exact intensities and pixels out. The package's own functions check nothing themselves and
+// carry the documentation; this module reads the arguments and runs the engine.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,94 +28,6 @@ namespace fastlic::python {
 
 namespace {
 
-// The first lines of each docstring are the signature in the form Python's inspect module reads
-// (name(arguments), then "--"), so that help() and inspect.signature show the real one.
-constexpr const char* kModuleDoc = R"(Line integral convolution pictures of 2-D vector fields.
-
-lic(u, v) gives every cell's LIC intensity and render(u, v) the coloured picture, exactly what
-the fastlic runner computes and writes for the same field and texture, on the same engine.
-
-Convention: u is the component across the picture, along the columns (toward increasing column
-index, x in matplotlib's quiver and streamplot); v is the component down the picture, along the
-rows (toward increasing row index, which imshow draws downward). Row 0 is the top row of the
-picture. In the runner's vector file the pair for a cell is (v, u).
-
-The interpreter lock is released while the engine runs: calls on several threads run at once and
-give the same results as one after the other.)";
-
-constexpr const char* kLicDoc = R"(lic(u, v, texture=None, *, seed=1)
---
-
-Line integral convolution of a texture along the field (u, v).
-
-Parameters
-----------
-u, v : array_like, 2-D, both of shape (rows, cols)
-    The field: u across the picture (along the columns, toward increasing column
-    index), v down the picture (along the rows, toward increasing row index). Any
-    floating-point or integer dtype, any strides or memory order; every value is
-    converted to float64 exactly (a longdouble or 64-bit integer value that float64
-    cannot hold raises ValueError). NaN and infinities are taken as the runner takes
-    them from its vector file.
-texture : array_like, optional
-    The texture convolved, of shape (rows, cols): whole numbers within the range of a
-    32-bit int, as an integer array or a float array of whole numbers; the 0..255
-    scale gives intensities on that scale. None (the default): uniform noise in 0..255
-    from seed, the noise that `fastlic-sample FOLDER FLOW SEED` writes.
-seed : int, keyword-only
-    The noise seed, 0..4294967295; used only when texture is None.
-
-Returns
--------
-numpy.ndarray of float64, shape (rows, cols)
-    Every cell's LIC intensity on the texture's scale: the mean of the box-filtered
-    texture values recorded in the cell, bit for bit what the engine computes.
-
-Raises
-------
-TypeError
-    u or v not real numbers (bool, complex, strings, objects, None), seed not an integer.
-ValueError
-    Arrays not 2-D, shapes that differ, no rows or columns, a field too large to index,
-    a texture that does not hold whole numbers within int range, a seed out of range, a
-    value without an exact float64 equivalent.
-MemoryError
-    The grid cannot be allocated.)";
-
-constexpr const char* kRenderDoc = R"(render(u, v, texture=None, *, seed=1)
---
-
-The coloured LIC picture of the field (u, v): the pixels the fastlic runner writes.
-
-Each pixel is the colour of the cell's magnitude relative to the largest magnitude of
-the field (grey for none, through dark red and red, to blue from three quarters up),
-darkened by the cell's LIC intensity over 255; channels are rounded (halves away from
-zero) and clamped to 0..255. Cells whose relative magnitude is not finite (NaN or
-infinite vectors, or an all-zero field) are coloured as magnitude 0.
-
-Parameters
-----------
-u, v, texture, seed
-    As for lic(): u across the picture (columns), v down the picture (rows).
-
-Returns
--------
-numpy.ndarray of uint8, shape (rows, cols, 3)
-    Red, green and blue of every cell; row 0 is the top of the picture, ready for
-    matplotlib's imshow or any image writer.
-
-Raises
-------
-TypeError, ValueError, MemoryError
-    As for lic().)";
-
-constexpr const char* kPassTimesDoc = R"(_lic_pass_times(u, v, texture=None, *, seed=1)
---
-
-For the benchmark script: reads the arguments as lic() does and returns how long the engine's
-LIC pass alone took on them, as (seconds by the steady clock, seconds of the process's CPU
-time), comparable to time.perf_counter() and time.process_time().)";
-
 double processCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -118,73 +36,156 @@ double processCpuSeconds() {
 
 std::vector<py::ssize_t> shapeOf(const RegGrid& grid) { return {grid.rows, grid.cols}; }
 
-// Runs pass on the grid without the interpreter lock, then releases the grid. The arrays pass
-// writes into are reachable from nowhere else yet, so they need no lock either.
-template <typename Pass>
-void runUnlocked(std::unique_ptr<RegGrid> grid, Pass pass) {
+std::string isaChoices() {
+  std::string names = "auto";
+  for (const LicKernelInfo& kernel : licKernels()) names += std::string(", ") + kernel.name;
+  return names;
+}
+
+// threads= and isa= as the engine's execution options. Whether a thread count or a kernel can be
+// used is the engine's to say (computeLIC's std::invalid_argument, which becomes ValueError);
+// here they are only translated.
+LicOptions executionOptions(const py::handle& threads, const py::handle& isa) {
+  LicOptions options;
+  const std::string threadsExpected = "threads must be an integer from 1 to 1024";
+  const long long threadCount = integerArgument(threads, threadsExpected);
+  if (threadCount < INT_MIN || threadCount > INT_MAX) {
+    throw py::value_error(threadsExpected + "; got " + std::to_string(threadCount));
+  }
+  options.threads = static_cast<int>(threadCount);
+
+  const std::string isaExpected = "isa must be one of " + isaChoices();
+  if (!py::isinstance<py::str>(isa)) {
+    throw py::type_error(isaExpected + "; got " +
+                         py::str(py::type::handle_of(isa).attr("__name__")).cast<std::string>());
+  }
+  const auto name = isa.cast<std::string>();
+  if (name == "auto") return options;
+  for (const LicKernelInfo& kernel : licKernels()) {
+    if (name == kernel.name) {
+      options.kernel = kernel.kernel;
+      return options;
+    }
+  }
+  throw py::value_error(isaExpected + "; got '" + name + "'");
+}
+
+// Thrown through the engine to stop a pass when a signal handler has raised.
+struct PassInterrupted {};
+
+// Lets Ctrl-C and every other signal with a Python handler stop a long pass. The engine reports
+// its progress now and then on the calling thread, without the interpreter lock; each report
+// takes the lock for a moment so that the pending handlers run, and an exception from one stops
+// the pass. The exception is kept to be raised once the pass has unwound.
+class SignalCheck {
+ public:
+  std::function<void(double)> progress() {
+    return [this](double) {
+      py::gil_scoped_acquire locked;
+      if (PyErr_CheckSignals() != 0) {
+        raised_.emplace();
+        throw PassInterrupted{};
+      }
+    };
+  }
+
+  // Needs the interpreter lock.
+  [[noreturn]] void raise() {
+    py::error_already_set raised = std::move(*raised_);
+    raised_.reset();
+    throw raised;
+  }
+
+ private:
+  std::optional<py::error_already_set> raised_;
+};
+
+enum class Product { kIntensity, kPicture };
+
+// The one place where a call meets the engine: the LIC pass over the grid, then every cell's
+// intensity or the coloured picture into a new array. The interpreter lock is released while the
+// engine runs; the result array is reachable from nowhere else yet, so it needs no lock either.
+py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions options, Product product) {
+  std::vector<py::ssize_t> shape = shapeOf(*grid);
+  py::array result;
+  if (product == Product::kIntensity) {
+    result = py::array_t<double>(shape);
+  } else {
+    shape.push_back(3);
+    result = py::array_t<std::uint8_t>(shape);
+  }
+  void* out = result.mutable_data();
+  SignalCheck signals;
+  options.progress = signals.progress();
   try {
     py::gil_scoped_release unlocked;
-    pass(*grid);
+    computeLIC(*grid, options);
+    if (product == Product::kIntensity) {
+      std::copy(grid->accum.data(), grid->accum.data() + grid->accum.size(),
+                static_cast<double*>(out));
+    } else {
+      colorPicture(*grid, static_cast<std::uint8_t*>(out));
+    }
     grid.reset();
+  } catch (const PassInterrupted&) {
+    grid.reset();
+    signals.raise();
   } catch (const std::bad_alloc&) {
     raiseMemoryError("not enough memory for the LIC pass");
   }
+  return result;
 }
 
-py::array_t<double> lic(const py::object& u, const py::object& v, const py::object& texture,
-                        const py::object& seed) {
+py::array lic(const py::object& u, const py::object& v, const py::object& texture,
+              const py::object& seed, const py::object& threads, const py::object& isa) {
   std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
-  py::array_t<double> intensity(shapeOf(*field));
-  double* out = intensity.mutable_data();
-  runUnlocked(std::move(field), [out](RegGrid& grid) {
-    computeLIC(grid);
-    std::copy(grid.accum.data(), grid.accum.data() + grid.accum.size(), out);
-  });
-  return intensity;
+  return runEngine(std::move(field), executionOptions(threads, isa), Product::kIntensity);
 }
 
-py::array_t<std::uint8_t> render(const py::object& u, const py::object& v,
-                                 const py::object& texture, const py::object& seed) {
+py::array render(const py::object& u, const py::object& v, const py::object& texture,
+                 const py::object& seed, const py::object& threads, const py::object& isa) {
   std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
-  std::vector<py::ssize_t> shape = shapeOf(*field);
-  shape.push_back(3);
-  py::array_t<std::uint8_t> picture(shape);
-  std::uint8_t* out = picture.mutable_data();
-  runUnlocked(std::move(field), [out](RegGrid& grid) {
-    computeLIC(grid);
-    colorPicture(grid, out);
-  });
-  return picture;
+  return runEngine(std::move(field), executionOptions(threads, isa), Product::kPicture);
 }
 
+// For the benchmark script, which compares a call against the engine's LIC pass alone; so this
+// one calls the pass itself.
 std::pair<double, double> licPassTimes(const py::object& u, const py::object& v,
-                                       const py::object& texture, const py::object& seed) {
-  std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
-  std::chrono::duration<double> wall{};
-  double cpu = 0.0;
-  runUnlocked(std::move(field), [&wall, &cpu](RegGrid& grid) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = processCpuSeconds();
-    computeLIC(grid);
-    cpu = processCpuSeconds() - cpuStart;
-    wall = std::chrono::steady_clock::now() - start;
-  });
+                                       const py::object& texture, const py::object& seed,
+                                       const py::object& threads, const py::object& isa) {
+  std::unique_ptr<RegGrid> grid = readFieldArrays(u, v, texture, seed);
+  const LicOptions options = executionOptions(threads, isa);
+  py::gil_scoped_release unlocked;
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = processCpuSeconds();
+  computeLIC(*grid, options);
+  const double cpu = processCpuSeconds() - cpuStart;
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   return {wall.count(), cpu};
+}
+
+std::vector<std::pair<std::string, bool>> kernels() {
+  std::vector<std::pair<std::string, bool>> all;
+  for (const LicKernelInfo& kernel : licKernels()) all.emplace_back(kernel.name, kernel.available);
+  return all;
 }
 
 }  // namespace
 
 }  // namespace fastlic::python
 
-PYBIND11_MODULE(fastlic, m) {
+PYBIND11_MODULE(_core, m) {
   using namespace fastlic::python;
-  m.doc() = kModuleDoc;
-  py::options options;
-  options.disable_function_signatures();
-  m.def("lic", &lic, py::arg("u"), py::arg("v"), py::arg("texture") = py::none(), py::kw_only(),
-        py::arg("seed") = 1, kLicDoc);
-  m.def("render", &render, py::arg("u"), py::arg("v"), py::arg("texture") = py::none(),
-        py::kw_only(), py::arg("seed") = 1, kRenderDoc);
-  m.def("_lic_pass_times", &licPassTimes, py::arg("u"), py::arg("v"),
-        py::arg("texture") = py::none(), py::kw_only(), py::arg("seed") = 1, kPassTimesDoc);
+  m.doc() = "The compiled half of fastlic; use the functions of the package fastlic.";
+  m.def("lic", &lic, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(), py::arg("seed"),
+        py::arg("threads"), py::arg("isa"), "fastlic.lic, without defaults");
+  m.def("render", &render, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(),
+        py::arg("seed"), py::arg("threads"), py::arg("isa"), "fastlic.render, without defaults");
+  m.def("lic_pass_times", &licPassTimes, py::arg("u"), py::arg("v"), py::arg("texture"),
+        py::kw_only(), py::arg("seed"), py::arg("threads"), py::arg("isa"),
+        "Reads the arguments as lic() does and returns how long the engine's LIC pass alone took "
+        "on them, as (seconds by the steady clock, seconds of the process's CPU time), "
+        "comparable to time.perf_counter() and time.process_time().");
+  m.def("kernels", &kernels,
+        "Every kernel of the build as (name, whether this processor can run it), fastest first.");
 }

@@ -17,6 +17,13 @@ import time
 import numpy as np
 
 import fastlic
+from fastlic import _core
+
+
+def pass_times(u, v, texture=None):
+    """The engine's LIC pass alone on the arguments lic() reads, with lic()'s defaults."""
+    return _core.lic_pass_times(u, v, texture, seed=1, threads=1, isa="auto")
+
 
 # Two vortices turning opposite ways, a source and a sink (x down, y across, as fractions of
 # the grid): the flow of fastlic-sample's "mix" and of the C++ benchmarks.
@@ -76,7 +83,7 @@ def main():
             calls, passes = [], []
             for _ in range(repetitions):
                 calls.append(timed_call(lambda: fastlic.lic(*arrays)))
-                passes.append(fastlic._lic_pass_times(*arrays))
+                passes.append(pass_times(*arrays))
             wall = [statistics.median(t[0] for t in times) for times in (calls, passes)]
             cpu = [statistics.median(t[1] for t in times) for times in (calls, passes)]
             print(f"| {size} × {size}, {name} | {overhead(*wall)} | {overhead(*cpu)} |",

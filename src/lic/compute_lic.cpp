@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <stdexcept>
@@ -62,25 +63,40 @@ namespace {
 
 using Progress = std::function<void(double)>;
 
-// About a hundred reports per pass, and none at all on small grids.
+// About a hundred reports per pass, none on small grids, and besides at least one every tenth
+// of a second on a slow pass of any size, so that a caller can stop it promptly from the
+// callback. The clock is read only every few thousand cells.
 class ProgressReport {
  public:
   ProgressReport(const Progress& progress, int cells)
       : progress_(progress),
         cells_(cells),
         every_(progress && cells >= (1 << 18) ? cells / 100 : INT_MAX),
-        next_(every_) {}
+        next_(every_),
+        checkEvery_(progress ? std::min(every_, kCellsPerClockCheck) : INT_MAX),
+        nextCheck_(checkEvery_),
+        last_(std::chrono::steady_clock::now()) {}
   void at(int done) {
-    if (done < next_) return;
+    if (done < nextCheck_) return;
+    nextCheck_ = static_cast<long long>(done) + checkEvery_;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < next_ && now - last_ < kLongestSilence) return;
     progress_(static_cast<double>(done) / cells_);
-    next_ = done + every_;
+    next_ = static_cast<long long>(done) + every_;
+    last_ = now;
   }
 
  private:
+  static constexpr int kCellsPerClockCheck = 4096;
+  static constexpr std::chrono::milliseconds kLongestSilence{100};
+
   const Progress& progress_;
   int cells_;
   int every_;
-  int next_;
+  long long next_;  // wide, since every_ may be INT_MAX
+  int checkEvery_;
+  long long nextCheck_;
+  std::chrono::steady_clock::time_point last_;
 };
 
 // The straightforward pass, one cell at a time: traceStreamline, then the filter steps of
@@ -89,8 +105,8 @@ void computeLicByLookup(RegGrid& grid, const Progress& progress) {
   ProgressReport report(progress, grid.rows * grid.cols);
   Streamline s;
   for (int i = 0; i < grid.rows; ++i) {
-    report.at(i * grid.cols);
     for (int j = 0; j < grid.cols; ++j) {
+      report.at(i * grid.cols + j);
       if (grid.hits[i][j] >= kHitThreshold) continue;
       traceStreamline(grid, s, i, j);
       convolveStreamline(GridPoints{grid, s});

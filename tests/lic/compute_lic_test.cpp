@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/sample/sample_fields.h"
@@ -289,6 +290,29 @@ TEST(ComputeLicThreadsTest, AnExceptionFromProgressStopsEveryThread) {
     if (done > 0.3) throw std::runtime_error("cancelled");
   };
   EXPECT_THROW(computeLIC(*grid, options), std::runtime_error);
+}
+
+// A caller stops a pass by throwing from its progress callback, so a slow pass must report
+// often whatever its shape: within a row of the one-cell-at-a-time pass, and on time on a grid
+// below the size that earns a hundred reports. Each of these passes takes seconds when nothing
+// stops it.
+TEST(ComputeLicThreadsTest, ASlowPassCanBeStoppedEarlyAtAnyShape) {
+  struct Stopped {
+    double done;
+  };
+  for (const auto& [rows, cols] : {std::pair{1, 1 << 18}, std::pair{511, 512}}) {
+    SCOPED_TRACE(testing::Message() << rows << " x " << cols);
+    const auto grid = fieldGrid(rows, cols, SampleFlow::kMix, false, 3);
+    LicOptions options;
+    options.kernel = LicKernel::kLookup;
+    options.progress = [](double done) { throw Stopped{done}; };
+    try {
+      computeLIC(*grid, options);
+      ADD_FAILURE() << "the pass ran to its end without a report";
+    } catch (const Stopped& stopped) {
+      EXPECT_LT(stopped.done, 0.5);
+    }
+  }
 }
 
 }  // namespace

@@ -20,3 +20,12 @@ def runner():
 def sample_program():
     """The sample generator fastlic-sample."""
     return _program("FASTLIC_SAMPLE_EXE")
+
+
+@pytest.fixture(scope="session")
+def build_dir():
+    """The build tree whose package is tested, for cmake --install."""
+    path = os.environ.get("FASTLIC_BUILD_DIR")
+    if not path:
+        pytest.skip("FASTLIC_BUILD_DIR names no build tree (CTest sets it)")
+    return path

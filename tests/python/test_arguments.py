@@ -139,6 +139,15 @@ ERRORS = [
          r"v\[0, 0\] = 9007199254740993 has no exact float64 value"),
     case("uint64_inexact", (np.full((4, 5), 2**64 - 1, dtype=np.uint64), ok), {}, ValueError,
          "no exact float64 value"),
+    # numpy.asarray would drop the mask and read the fill values under it.
+    case("masked_u", (np.ma.masked_greater(np.arange(20.0).reshape(4, 5), 15), ok), {},
+         TypeError, r"u is a masked array.*fill the masked cells with u\.filled\(value\)"),
+    case("masked_v_nothing_masked", (ok, np.ma.masked_array(ok)), {}, TypeError,
+         r"v is a masked array.*v\.filled\(value\)"),
+    case("masked_texture", (ok, ok, np.ma.masked_equal(np.zeros((4, 5)), 0)), {}, TypeError,
+         r"texture is a masked array.*texture\.filled\(value\)"),
+    case("masked_3d", (np.ma.masked_array(np.zeros((4, 5, 2))), ok), {}, TypeError,
+         "u is a masked array"),
     case("texture_fraction", (ok, ok, np.full((4, 5), 0.5)), {}, ValueError,
          r"texture must hold whole numbers.*texture\[0, 0\] is 0.5"),
     case("texture_nan", (ok, ok, np.full((4, 5), np.nan)), {}, ValueError, "is nan"),
@@ -160,8 +169,9 @@ ERRORS = [
     case("seed_float", (ok, ok), {"seed": 1.0}, TypeError, "seed must be an integer.*float"),
     case("seed_string", (ok, ok), {"seed": "1"}, TypeError, "seed must be an integer.*str"),
     case("seed_none", (ok, ok), {"seed": None}, TypeError, "NoneType"),
-    case("seed_positional", (ok, ok, None, 1), {}, TypeError, "incompatible function arguments"),
-    case("missing_v", (ok,), {}, TypeError, "incompatible function arguments"),
+    case("seed_positional", (ok, ok, None, 1), {}, TypeError,
+         "takes from 2 to 3 positional arguments but 4 were given"),
+    case("missing_v", (ok,), {}, TypeError, "missing 1 required positional argument: 'v'"),
     case("too_large_to_index", (np.broadcast_to(0.0, (50000, 50000)),) * 2, {}, ValueError,
          r"shape \(50000, 50000\) is too large"),
     case("unallocatable", (np.broadcast_to(0.0, unallocatable),) * 2, {}, MemoryError,
@@ -194,8 +204,17 @@ def resizing_texture(array):
     return {"texture": Texture()}
 
 
+def retyping_seed(array):
+    class Seed:
+        def __index__(self):
+            array.dtype = np.complex64  # the same size as float64, so the same shape
+            return 1
+    return {"seed": Seed()}
+
+
 @pytest.mark.parametrize("function", FUNCTIONS, ids=function_id)
-@pytest.mark.parametrize("name, resizing", [("u", resizing_seed), ("v", resizing_texture)])
+@pytest.mark.parametrize("name, resizing", [("u", resizing_seed), ("v", resizing_texture),
+                                            ("v", retyping_seed)])
 def test_arrays_resized_while_the_arguments_are_read_are_refused(function, name, resizing):
     # Python code run by the arguments must not leave the engine reading freed memory.
     arrays = {"u": np.zeros((40, 50)), "v": np.zeros((40, 50))}
@@ -204,7 +223,7 @@ def test_arrays_resized_while_the_arguments_are_read_are_refused(function, name,
 
 
 def stub_signature(name):
-    stub = pathlib.Path(__file__).resolve().parents[2] / "python" / "fastlic.pyi"
+    stub = pathlib.Path(__file__).resolve().parents[2] / "python" / "fastlic" / "__init__.pyi"
     for node in ast.parse(stub.read_text()).body:
         if isinstance(node, ast.FunctionDef) and node.name == name:
             return node.args
@@ -221,4 +240,5 @@ def test_signature_matches_the_stub(function):
     defaults = [ast.literal_eval(d) for d in stub.defaults + stub.kw_defaults]
     assert [p.default for p in shown.values() if p.default is not p.empty] == defaults
     shown_by_help = pydoc.render_doc(function, renderer=pydoc.plaintext)
-    assert f"{function.__name__}(u, v, texture=None, *, seed=1)" in shown_by_help
+    assert (f"{function.__name__}(u, v, texture=None, *, seed=1, threads=1, isa='auto')"
+            in shown_by_help)

@@ -1,0 +1,69 @@
+"""fastlic as a Python package: functions that pickle by name and run in process pools, and the
+same package after cmake --install as in the build tree."""
+
+import multiprocessing
+import os
+import pathlib
+import pickle
+import subprocess
+import sys
+from concurrent.futures import ProcessPoolExecutor
+
+import numpy as np
+import pytest
+
+import fastlic
+from fields import analytic_field
+
+PUBLIC = [fastlic.lic, fastlic.render, fastlic.available_isas]
+
+
+@pytest.mark.parametrize("function", PUBLIC, ids=lambda f: f.__name__)
+def test_public_functions_pickle_as_themselves(function):
+    assert pickle.loads(pickle.dumps(function)) is function
+    assert function.__name__ in fastlic.__all__
+
+
+# fork copies the parent's module; spawn and forkserver import the package afresh in the worker,
+# which is what reaches it through the pickled names alone.
+@pytest.mark.parametrize("start_method", ["fork", "spawn", "forkserver"])
+def test_a_process_pool_gives_the_in_process_results(start_method):
+    fields = [analytic_field(48, 70, phase) for phase in (0.0, 1.5, 3.0)]
+    us, vs = zip(*fields)
+    seeds = [4, 5, 6]
+    context = multiprocessing.get_context(start_method)
+    with ProcessPoolExecutor(max_workers=2, mp_context=context) as pool:
+        intensities = list(pool.map(fastlic.lic, us, vs, [None] * 3))
+        pictures = [pool.submit(fastlic.render, u, v, seed=seed, threads=2)
+                    for u, v, seed in zip(us, vs, seeds)]
+        pictures = [future.result() for future in pictures]
+    for u, v, seed, intensity, picture in zip(us, vs, seeds, intensities, pictures):
+        np.testing.assert_array_equal(intensity, fastlic.lic(u, v))
+        np.testing.assert_array_equal(picture, fastlic.render(u, v, seed=seed))
+
+
+def test_the_installed_package_works_on_its_own(build_dir, tmp_path):
+    prefix = tmp_path / "prefix"
+    cmake = os.environ.get("FASTLIC_CMAKE", "cmake")
+    subprocess.run([cmake, "--install", build_dir, "--component", "python", "--prefix", prefix],
+                   check=True, capture_output=True)
+    packages = list(prefix.rglob("fastlic/__init__.py"))
+    assert len(packages) == 1, packages
+    package = packages[0].parent
+    built = pathlib.Path(fastlic._core.__file__).name
+    assert sorted(path.name for path in package.iterdir()) == sorted(
+        ["__init__.py", "__init__.pyi", "py.typed", built])
+    # A fresh interpreter that sees only the installed folder, from a folder with nothing else.
+    u, v = analytic_field(30, 40)
+    np.save(tmp_path / "u.npy", u)
+    np.save(tmp_path / "v.npy", v)
+    code = ("import pickle, sys, numpy, fastlic; "
+            "print(fastlic.__file__); "
+            "numpy.save('out.npy', fastlic.lic(numpy.load('u.npy'), numpy.load('v.npy'), seed=9)); "
+            "assert pickle.loads(pickle.dumps(fastlic.render)) is fastlic.render")
+    environment = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
+    environment["PYTHONPATH"] = str(package.parent)
+    done = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, env=environment,
+                          capture_output=True, text=True, check=True)
+    assert pathlib.Path(done.stdout.strip()) == package / "__init__.py"
+    np.testing.assert_array_equal(np.load(tmp_path / "out.npy"), fastlic.lic(u, v, seed=9))
