@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "field_arrays.h"
+#include "input/field_source.h"
 #include "lic/compute_lic.h"
 #include "output/render.h"
 
@@ -43,8 +44,8 @@ std::string isaChoices() {
 }
 
 // threads= and isa= as the engine's execution options. Whether a thread count or a kernel can be
-// used is the engine's to say (computeLIC's std::invalid_argument, which becomes ValueError);
-// here they are only translated.
+// used is the engine's to say (render's std::invalid_argument, which becomes ValueError); here
+// they are only translated.
 LicOptions executionOptions(const py::handle& threads, const py::handle& isa) {
   LicOptions options;
   const std::string threadsExpected = "threads must be an integer from 1 to 1024";
@@ -105,30 +106,34 @@ enum class Product { kIntensity, kPicture };
 // The one place where a call meets the engine: the LIC pass over the grid, then every cell's
 // intensity or the coloured picture into a new array. The interpreter lock is released while the
 // engine runs; the result array is reachable from nowhere else yet, so it needs no lock either.
-py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions options, Product product) {
+// The one call into the engine: the grid already holds the arrays, and render does the rest
+// without the interpreter lock, asking for it back only to look for a signal.
+py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions execution, Product product) {
   std::vector<py::ssize_t> shape = shapeOf(*grid);
+  RenderOptions options;
+  options.execution = std::move(execution);
+  validate(options);
+  const auto cells = static_cast<std::size_t>(grid->rows) * static_cast<std::size_t>(grid->cols);
   py::array result;
+  RenderTargets targets;
   if (product == Product::kIntensity) {
-    result = py::array_t<double>(shape);
+    py::array_t<double> intensity(shape);
+    targets.intensity = {intensity.mutable_data(), cells};
+    result = intensity;
   } else {
-    shape.push_back(3);
-    result = py::array_t<std::uint8_t>(shape);
+    const int channels = pixelChannels(options);
+    shape.push_back(channels);
+    py::array_t<std::uint8_t> picture(shape);
+    targets.rgb = {picture.mutable_data(), static_cast<std::size_t>(channels) * cells};
+    result = picture;
   }
-  void* out = result.mutable_data();
   SignalCheck signals;
-  options.progress = signals.progress();
+  options.execution.progress = signals.progress();
+  FilledGridSource source(std::move(grid));
   try {
     py::gil_scoped_release unlocked;
-    computeLIC(*grid, options);
-    if (product == Product::kIntensity) {
-      std::copy(grid->accum.data(), grid->accum.data() + grid->accum.size(),
-                static_cast<double*>(out));
-    } else {
-      colorPicture(*grid, static_cast<std::uint8_t*>(out));
-    }
-    grid.reset();
+    render(source, options, targets);
   } catch (const PassInterrupted&) {
-    grid.reset();
     signals.raise();
   } catch (const std::bad_alloc&) {
     raiseMemoryError("not enough memory for the LIC pass");

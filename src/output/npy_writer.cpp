@@ -73,8 +73,7 @@ void writeIntensityNpy(const PictureCells& cells, std::ostream& out) {
   NpyIntensityWriter writer(out);
   writer.begin(cells.rows, cells.cols, 1);
   for (int i = 0; i < cells.rows; ++i) {
-    writer.writeRow(
-        {i, nullptr, 0, cells.intensity + static_cast<std::size_t>(i) * cells.cols});
+    writer.writeRow({i, nullptr, 0, cells.intensity + static_cast<std::size_t>(i) * cells.cols});
   }
   writer.finish();
 }

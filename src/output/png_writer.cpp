@@ -182,8 +182,8 @@ void writeCells(PngWriter& writer, const PictureCells& cells, const Coloring* co
   writer.begin(cells.rows, cells.cols, channels);
   for (int i = 0; i < cells.rows; ++i) {
     if (coloring != nullptr) colorPixelRow(*coloring, cells, i, pixels.data());
-    writer.writeRow({i, pixels.data(), channels,
-                     cells.intensity + static_cast<std::size_t>(i) * cells.cols});
+    writer.writeRow(
+        {i, pixels.data(), channels, cells.intensity + static_cast<std::size_t>(i) * cells.cols});
   }
   writer.finish();
 }

@@ -113,7 +113,8 @@ void writePPM(const PictureCells& cells, const Coloring& coloring, std::ostream&
   try {
     for (int i = 0; i < cells.rows; ++i) {
       colorPixelRow(coloring, cells, i, rgb.data());
-      writer.writeRow({i, rgb.data(), 3, cells.intensity + static_cast<std::size_t>(i) * cells.cols});
+      writer.writeRow(
+          {i, rgb.data(), 3, cells.intensity + static_cast<std::size_t>(i) * cells.cols});
     }
     writer.finish();
   } catch (const WriteError&) {

@@ -15,7 +15,8 @@ void validate(const RenderOptions& options) {
   if (options.execution.threads < 1 || options.execution.threads > kMostThreads) {
     throw std::invalid_argument("threads must be 1 to " + std::to_string(kMostThreads));
   }
-  if (options.coloring.alpha != AlphaMode::kNone || options.coloring.color != ColorSource::kScalar) {
+  if (options.coloring.alpha != AlphaMode::kNone ||
+      options.coloring.color != ColorSource::kScalar) {
     // The scalar's shape is checked with the grid's; everything else here.
     validateColoringOptions(options.coloring, 1, 1);
   } else {
@@ -106,8 +107,9 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
   if (targets.rgb.empty()) row.resize(rowBytes);
   if (targets.writer != nullptr) targets.writer->begin(grid->rows, grid->cols, channels);
   for (int i = 0; i < grid->rows; ++i) {
-    std::uint8_t* pixels =
-        targets.rgb.empty() ? row.data() : targets.rgb.data() + static_cast<std::size_t>(i) * rowBytes;
+    std::uint8_t* pixels = targets.rgb.empty()
+                               ? row.data()
+                               : targets.rgb.data() + static_cast<std::size_t>(i) * rowBytes;
     if (shared != nullptr) {
       colorRow(*grid, i, shared->maxMagnitude, shared->colors, pixels);
     } else {

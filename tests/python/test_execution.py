@@ -52,16 +52,15 @@ def test_available_isas_lists_kernels_of_this_build_that_run_here():
 ok = np.zeros((4, 5))
 
 BAD_EXECUTION = [
-    ({"threads": 0}, ValueError, "threads must be at least 1"),
-    ({"threads": -3}, ValueError, "threads must be at least 1"),
+    ({"threads": 0}, ValueError, "threads must be 1 to 1024"),
+    ({"threads": -3}, ValueError, "threads must be 1 to 1024"),
     ({"threads": 2**31}, ValueError, "threads must be an integer from 1 to 1024; got 2147483648"),
     ({"threads": -(2**31) - 1}, ValueError, "threads must be an integer from 1 to 1024"),
     ({"threads": 2**70}, ValueError, "beyond the range of 64 bits"),
     ({"threads": 2.0}, TypeError, "threads must be an integer.*got float"),
     ({"threads": "2"}, TypeError, "threads must be an integer.*got str"),
     ({"threads": None}, TypeError, "threads must be an integer.*got NoneType"),
-    pytest.param({"threads": 1025}, ValueError, "1024", marks=pytest.mark.xfail(
-        strict=True, reason="the engine caps the count at 64 instead of refusing it")),
+    ({"threads": 1025}, ValueError, "threads must be 1 to 1024"),
     ({"isa": "AVX2"}, ValueError,
      "isa must be one of auto, avx512, avx2, sse2, portable, lookup; got 'AVX2'"),
     ({"isa": ""}, ValueError, "isa must be one of"),
