@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -38,6 +39,7 @@ int FlowTable::marginFor(int steps, double step) {
   // lengths, and the sink ring is the outermost.
   const double reach = static_cast<double>(steps) * step;
   if (!(reach < 1e7)) return 0;
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): truncation, as the lookup itself truncates
   return std::max(kMargin, static_cast<int>(reach + 0.5) + 2);
 }
 
@@ -45,11 +47,12 @@ bool FlowTable::fits(int rows, int cols, int margin) {
   if (margin < kMargin) return false;
   const long long height = rows + 2LL * margin;
   const long long width = cols + 2LL * margin;
-  // Twice the fixed picture's table, or 2^21 entries (about 40 MB) where that is more.
+  // Twice the fixed picture's table, or 2^21 entries (about 40 MB) where that is more; the fixed
+  // picture's own table always fits, since the grid fits RegGrid's margins.
   const long long fixedPicture = (rows + 2LL * kMargin) * (cols + 2LL * kMargin);
   const long long affordable = std::max(2 * fixedPicture, 1LL << 21);
-  if (height > affordable || width > affordable) return false;
-  return height * width <= affordable && height * width <= (1LL << 30);
+  if (height > affordable || width > affordable) return false;  // no overflow below
+  return height * width <= affordable && height * width <= std::numeric_limits<int>::max();
 }
 
 FlowTable::FlowTable(const RegGrid& grid, int threads) : FlowTable(grid, threads, Layout{}) {}
