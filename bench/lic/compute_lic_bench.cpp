@@ -156,8 +156,10 @@ void registerAll() {
       [](benchmark::State& state) { licPass(state, kNonFiniteSize, {}, false); });
   add("nonfinite/few_nan_and_inf",
       [](benchmark::State& state) { licPass(state, kNonFiniteSize, {}, true); });
-  for (const auto& [name, parameters] : tunedSettings()) {
-    const std::string full = "tuned/" + name;
+  // Structured bindings cannot be captured by every compiler the tree supports.
+  for (const auto& setting : tunedSettings()) {
+    const std::string full = "tuned/" + setting.first;
+    const LicParameters parameters = setting.second;
     add(full, [full, parameters](benchmark::State& state) { tunedPass(state, full, parameters); });
   }
 }
