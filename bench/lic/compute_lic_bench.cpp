@@ -1,12 +1,15 @@
 // The LIC pass alone: every kernel this processor offers against the plain reference evaluation at
 // 256 x 256, one thread against two at 2048 x 2048, the cost per cell from 256 x 256 to
-// 4096 x 4096, and a field with a few NaN and infinite vectors against the same field clean. Every
-// figure is the median wall time of the run; the ratios at the end compare figures of the same run.
+// 4096 x 4096, a field with a few NaN and infinite vectors against the same field clean, and the
+// cost per recorded result of tuned parameters against the defaults'. Every figure is the median
+// time of the run; the ratios at the end compare figures of the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "lic/compute_lic.h"
@@ -16,6 +19,7 @@
 namespace {
 
 using fastlic::LicOptions;
+using fastlic::LicParameters;
 using fastlic::RegGrid;
 using fastlic::SampleFlow;
 namespace fb = fastlic::bench;
@@ -24,6 +28,59 @@ constexpr int kKernelSize = 256;
 constexpr int kThreadSize = 2048;
 constexpr int kNonFiniteSize = 1024;
 constexpr int kSizes[] = {256, 512, 1024, 2048, 4096};
+constexpr int kTunedSize = 512;
+
+// Results a tuned pass records, by benchmark name, counted in its first pass.
+std::map<std::string, double>& recordedResults() {
+  static std::map<std::string, double> records;
+  return records;
+}
+
+// The parameter sets whose cost per recorded result is compared with the defaults'.
+std::vector<std::pair<std::string, LicParameters>> tunedSettings() {
+  std::vector<std::pair<std::string, LicParameters>> settings;
+  settings.emplace_back("default", LicParameters{});
+  LicParameters longBox;
+  longBox.halfLength = 30;
+  settings.emplace_back("box_K30", longBox);
+  LicParameters closed;
+  closed.rowBoundary = closed.colBoundary = fastlic::LicBoundary::kClosed;
+  settings.emplace_back("closed", closed);
+  LicParameters masked;
+  masked.mask = fastlic::LicMask::kCells;
+  masked.maskCells.assign(static_cast<std::size_t>(kTunedSize) * kTunedSize, 0);
+  for (std::size_t c = 0; c < masked.maskCells.size(); c += 97) masked.maskCells[c] = 1;
+  settings.emplace_back("masked", masked);
+  LicParameters headless;
+  headless.headless = true;
+  settings.emplace_back("headless", headless);
+  LicParameters tent;
+  tent.kernel = fastlic::LicKernelShape::kTent;
+  settings.emplace_back("tent", tent);
+  LicParameters longTent = tent;
+  longTent.halfLength = 30;
+  settings.emplace_back("tent_K30", longTent);
+  return settings;
+}
+
+void tunedPass(benchmark::State& state, const std::string& name, const LicParameters& parameters) {
+  const auto grid = fb::sampleGrid(SampleFlow::kMix, kTunedSize, kTunedSize);
+  double records = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fb::clearResults(*grid);
+    state.ResumeTiming();
+    fastlic::computeLIC(*grid, parameters);
+    state.PauseTiming();
+    if (records == 0.0) {
+      for (std::size_t c = 0; c < grid->hits.size(); ++c) records += grid->hits.data()[c];
+    }
+    state.ResumeTiming();
+  }
+  recordedResults()[name] = records;
+  state.counters["per_result"] = benchmark::Counter(
+      records, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 // A few NaN and infinite vectors spread over the field.
 void spoil(RegGrid& grid) {
@@ -99,6 +156,12 @@ void registerAll() {
       [](benchmark::State& state) { licPass(state, kNonFiniteSize, {}, false); });
   add("nonfinite/few_nan_and_inf",
       [](benchmark::State& state) { licPass(state, kNonFiniteSize, {}, true); });
+  // Structured bindings cannot be captured by every compiler the tree supports.
+  for (const auto& setting : tunedSettings()) {
+    const std::string full = "tuned/" + setting.first;
+    const LicParameters parameters = setting.second;
+    add(full, [full, parameters](benchmark::State& state) { tunedPass(state, full, parameters); });
+  }
 }
 
 void printRatios(const fb::MedianReporter& figures) {
@@ -124,6 +187,23 @@ void printRatios(const fb::MedianReporter& figures) {
     }
   }
   ratio("few NaN and inf / clean (1024 x 1024)", "nonfinite/few_nan_and_inf", "nonfinite/clean");
+  // Per recorded result, on processor time, which a shared machine disturbs less.
+  const auto perResult = [&](const std::string& name) {
+    const auto found = recordedResults().find(name);
+    const double ms = figures.processorMilliseconds(name);
+    return found == recordedResults().end() || found->second == 0.0 ? 0.0 : ms / found->second;
+  };
+  const double base = perResult("tuned/default");
+  if (base > 0.0) {
+    std::printf("\nper recorded result, %d x %d, processor time (ratio to the defaults):\n",
+                kTunedSize, kTunedSize);
+    for (const auto& [name, parameters] : tunedSettings()) {
+      const double cost = perResult("tuned/" + name);
+      if (cost > 0.0) {
+        std::printf("  %-12s %8.1f ns  %6.2f\n", name.c_str(), cost * 1e6, cost / base);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -99,7 +99,18 @@ Vector3D RegGrid::sampleVector(const Point3D& p) const {
 
 double RegGrid::sampleTexture(const Point3D& p) const {
   const CellLocation at = locate(p);
-  return at.inside ? static_cast<double>(texture[at.i][at.j]) : 0.0;
+  if (!at.inside) return 0.0;
+  return hasRealTexture() ? realTexture[at.i][at.j] : static_cast<double>(texture[at.i][at.j]);
+}
+
+void RegGrid::useRealTexture() {
+  if (hasRealTexture()) return;
+  const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+  realTextureStorage_.emplace(cells * sizeof(double));
+  auto* values = reinterpret_cast<double*>(realTextureStorage_->data());
+  const int* integers = texture.data();
+  for (std::size_t c = 0; c < cells; ++c) values[c] = static_cast<double>(integers[c]);
+  realTexture = Plane<double>(values, rows, cols);
 }
 
 }  // namespace fastlic

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "grid/plane.h"
 #include "grid/point3d.h"
@@ -38,6 +39,17 @@ struct RegGrid {
   Plane<int> hits;
   Plane<int> texture;
   Plane<double> accum;
+  /// Texture values as doubles, sampled as they are: an empty plane (no data, size 0) until
+  /// useRealTexture() is called, and from then on what sampleTexture and the LIC pass read
+  /// instead of texture. Integer textures need none of it: every int converts exactly.
+  Plane<double> realTexture{nullptr, 0, 0};
+
+  /// Gives the grid its realTexture, each cell starting at its integer texture value; a second
+  /// call keeps the values already there. Throws std::bad_alloc.
+  void useRealTexture();
+
+  /// Whether the texture is the realTexture plane.
+  bool hasRealTexture() const { return realTexture.data() != nullptr; }
 
   /// The cell a position falls in: each coordinate truncated toward zero, then (t + size) rem size
   /// with the remainder's sign following the dividend, so one grid size of wrap-around either way
@@ -54,7 +66,8 @@ struct RegGrid {
   /// The vector of the located cell, or (0, 0, 0) outside.
   Vector3D sampleVector(const Point3D& p) const;
 
-  /// The texture value of the located cell as a double, or 0.0 outside.
+  /// The texture value of the located cell as a double (realTexture's where the grid has it), or
+  /// 0.0 outside.
   double sampleTexture(const Point3D& p) const;
 
  private:
@@ -67,6 +80,7 @@ struct RegGrid {
   RegGrid(int rows, int cols, Storage storage);
 
   RunBuffer storage_;  // the planes view it; moving a RunBuffer keeps its block where it is
+  std::optional<RunBuffer> realTextureStorage_;  // only for grids whose texture is real
 };
 
 /// The grid of the run in progress; empty outside a run. The tracer and the LIC pass read it.

@@ -9,15 +9,16 @@
 
 #include "lic/batch_kernel.h"
 #include "lic/batch_tracer.h"
-#include "lic/box_filter.h"
+#include "lic/packed_field.h"
+#include "lic/streamline_filters.h"
 
 namespace fastlic {
 
-/// The traced points of Target::kStreamlines streamlines, one per lane, as the box filter reads
-/// them. With kEveryInside every point is known to lie inside, which folds the filter's checks
-/// away, and the counts, equal in every lane, are plain ints the compiler follows (every one is
-/// then 21).
-template <typename Target, bool kEveryInside>
+/// The traced points of Target::kStreamlines streamlines, one per lane, as the filters read them:
+/// samples and cells at [(S + k) kLanes + lane] for the point k steps from the seed. With
+/// kEveryInside every point is known to lie inside, which folds the filter's checks away, and the
+/// counts, equal in every lane, are plain ints the compiler follows.
+template <typename Target, bool kEveryInside, typename Sample, typename Reach>
 struct BatchPoints {
   using Real = typename Target::Real;
   using Count = std::conditional_t<kEveryInside, int, Real>;
@@ -25,10 +26,17 @@ struct BatchPoints {
   using Cells = typename Target::Cells;
   static constexpr int kLanes = Target::kStreamlines;
 
+  int row(int k) const { return (reach.halfLength + reach.centres + k) * kLanes; }
   Real sample(int k) const {
-    Cells values;
-    std::memcpy(&values, samples[kStreamlineSteps + k], sizeof values);
-    return Target::toReal(values);
+    if constexpr (std::is_same_v<Sample, int>) {
+      Cells values;
+      std::memcpy(&values, samples + row(k), sizeof values);
+      return Target::toReal(values);
+    } else {
+      Real values;
+      std::memcpy(&values, samples + row(k), sizeof values);
+      return values;
+    }
   }
   auto inside(int k) const {
     if constexpr (kEveryInside) {
@@ -38,154 +46,224 @@ struct BatchPoints {
     }
   }
   Real reciprocal(Count count) const { return Real{} + 1.0 / count; }
+  Real inverse(Real x) const { return 1.0 / x; }
   template <typename Where>
   void record(int k, Real value, Where where) const {
-    const int r = resultIndex(k);
-    std::memcpy(&results.value[r][first], &value, sizeof value);
+    const std::size_t at =
+        static_cast<std::size_t>(resultIndex(k, reach.centres)) * kMaxSeedsPerBatch +
+        static_cast<std::size_t>(first);
+    std::memcpy(&results.value[at], &value, sizeof value);
     Cells cells = cellsAt(k);
     if constexpr (!std::is_same_v<Where, EveryLane>) {
       const Cells none = Cells{} - 1;
       cells = __builtin_convertvector(where, Cells) ? cells : none;
     }
-    std::memcpy(&results.cell[r][first], &cells, sizeof cells);
+    std::memcpy(&results.cell[at], &cells, sizeof cells);
   }
   Cells cellsAt(int k) const {
     Cells lanes;
-    std::memcpy(&lanes, cells[kStreamlineSteps + k], sizeof lanes);
+    std::memcpy(&lanes, cells + row(k), sizeof lanes);
     return lanes;
   }
 
-  const int (*samples)[kLanes];  // texture values, 0 outside
-  const int (*cells)[kLanes];    // -1 outside
-  BatchResults& results;
+  const Sample* samples;  // texture values, 0 outside
+  const int* cells;       // -1 outside
+  const BatchResults& results;
   int first;
+  Reach reach;
 };
 
-/// seedConvolve, advanceForward and advanceBackward for count traced streamlines of a batch, a
-/// lane per streamline, with results in columns offset.. of results. Each point's cell and texture
-/// value is looked up once. With kTableInside every table entry a real position reaches is inside.
-template <typename Target, bool kTableInside, int kSeeds, typename Field>
-void convolveBatch(const Field& field, const FlowTable::View& table, const TracedKeys<kSeeds>& keys,
-                   int offset, int count, BatchResults& results) {
+/// The filter the setup names, over one group of gathered streamlines.
+template <typename Target, bool kEveryInside, typename Sample, typename Reach>
+void filterGroup(const BatchSetup& setup, const Reach& reach, const Sample* samples,
+                 const int* cells, const BatchResults& results, int first) {
+  const BatchPoints<Target, kEveryInside, Sample, Reach> points{samples, cells, results, first,
+                                                                reach};
+  switch (setup.filter) {
+    case BatchFilter::kBox:
+      convolveStreamline(points, reach);
+      break;
+    case BatchFilter::kRunningSum:
+      convolveRunningSum(points, reach);
+      break;
+    case BatchFilter::kWeighted:
+      convolveWeighted(points, reach, setup.weights);
+      break;
+  }
+}
+
+/// Looks up the cell and texture value of every point of the kLanes streamlines from first on,
+/// then filters them. Each point's cell and texture value is looked up once. With kTableInside
+/// every table entry a real position reaches is inside.
+template <typename Target, bool kTableInside, bool kPackedKeys, int kSeeds, typename Sample,
+          typename Reach>
+void gatherAndFilter(const BatchSetup& setup, const Reach& reach, const Sample* texture,
+                     const int* keys, int first, int offset, const BatchResults& results,
+                     Sample* samples, int* cells) {
   constexpr int kLanes = Target::kStreamlines;
-  static_assert(kSeeds % kLanes == 0, "a batch fills whole registers");
-  for (int first = 0; first < count; first += kLanes) {
-    alignas(64) int samples[kStreamlinePoints][kLanes];
-    alignas(64) int cells[kStreamlinePoints][kLanes];
-    int outside = 0;  // negative when some point lies outside
-    for (int k = -kStreamlineSteps; k <= kStreamlineSteps; ++k) {
-      const int* chainKey = &keys[k < 0 ? -k : k][2 * first + (k < 0 ? 1 : 0)];
-      int* cell = cells[kStreamlineSteps + k];
-      int* sample = samples[kStreamlineSteps + k];
-      for (int lane = 0; lane < kLanes; ++lane) {
-        const int at = field.cell(table, chainKey[2 * lane]);
-        cell[lane] = at;
-        if constexpr (kTableInside) {
-          sample[lane] = table.texture[at];
-        } else {
-          outside |= at;
-          // Reads cell 0 where outside, then drops it, so that no branch depends on the data.
-          const int value = table.texture[at & ~(at >> 31)];
-          sample[lane] = at >= 0 ? value : 0;
-        }
+  const FlowTable::View& table = setup.table;
+  const int steps = reach.halfLength + reach.centres;
+  int outside = 0;  // negative when some point lies outside
+  for (int k = -steps; k <= steps; ++k) {
+    const int* chainKey = &keys[(k < 0 ? -k : k) * 2 * kSeeds + 2 * first + (k < 0 ? 1 : 0)];
+    int* cell = cells + (steps + k) * kLanes;
+    Sample* sample = samples + (steps + k) * kLanes;
+    for (int lane = 0; lane < kLanes; ++lane) {
+      int at;
+      if constexpr (kPackedKeys) {
+        at = PackedKeys<Target>::cell(table, chainKey[2 * lane]);
+      } else {
+        at = table.cells[chainKey[2 * lane]];
+      }
+      cell[lane] = at;
+      if constexpr (kTableInside) {
+        sample[lane] = texture[at];
+      } else {
+        outside |= at;
+        // Reads cell 0 where outside, then drops it, so that no branch depends on the data.
+        const Sample value = texture[at & ~(at >> 31)];
+        sample[lane] = at >= 0 ? value : Sample{};
       }
     }
-    if (outside >= 0) {
-      convolveStreamline(BatchPoints<Target, true>{samples, cells, results, offset + first});
+  }
+  if (outside >= 0) {
+    filterGroup<Target, true>(setup, reach, samples, cells, results, offset + first);
+  } else {
+    filterGroup<Target, false>(setup, reach, samples, cells, results, offset + first);
+  }
+}
+
+/// The filters for count traced streamlines of a batch, a lane per streamline, with results in
+/// columns offset.. of results.
+template <typename Target, bool kTableInside, bool kPackedKeys, int kSeeds>
+void convolveBatch(const BatchSetup& setup, const int* keys, int offset, int count,
+                   const BatchResults& results, const BatchScratch& scratch) {
+  constexpr int kLanes = Target::kStreamlines;
+  static_assert(kSeeds % kLanes == 0, "a batch fills whole registers");
+  const RuntimeReach reach{setup.halfLength, setup.centres};
+  for (int first = 0; first < count; first += kLanes) {
+    if (setup.fixedReach) {
+      constexpr int kPoints = 2 * (FixedReach::halfLength + FixedReach::centres) + 1;
+      alignas(64) int samples[kPoints * kLanes];
+      alignas(64) int cells[kPoints * kLanes];
+      gatherAndFilter<Target, kTableInside, kPackedKeys, kSeeds>(
+          setup, FixedReach{}, setup.table.texture, keys, first, offset, results, samples, cells);
+    } else if (setup.table.realTexture != nullptr) {
+      gatherAndFilter<Target, kTableInside, kPackedKeys, kSeeds>(
+          setup, reach, setup.table.realTexture, keys, first, offset, results, scratch.samples,
+          scratch.cells);
     } else {
-      convolveStreamline(BatchPoints<Target, false>{samples, cells, results, offset + first});
+      gatherAndFilter<Target, kTableInside, kPackedKeys, kSeeds>(
+          setup, reach, setup.table.texture, keys, first, offset, results,
+          reinterpret_cast<int*>(scratch.samples), scratch.cells);
     }
   }
 }
 
 /// Traces and filters seeds[0..count) (count up to kMaxSeedsPerBatch) in batches of the target's
 /// size with the given field. A short last batch repeats a seed in its spare lanes, unused.
-template <typename Target, bool kTableInside, typename Field>
-void traceAndConvolve(const Field& field, const FlowTable::View& table, const int* seeds, int count,
-                      BatchResults& results) {
+template <typename Target, bool kTableInside, bool kHeadless, typename Field>
+void traceAndConvolve(const Field& field, const BatchSetup& setup, const int* seeds, int count,
+                      const BatchResults& results, const BatchScratch& scratch) {
   constexpr int kSeeds = Target::kSeedsPerBatch;
   static_assert(kMaxSeedsPerBatch % kSeeds == 0, "batches tile the results");
   for (int offset = 0; offset < count; offset += kSeeds) {
     const int used = count - offset < kSeeds ? count - offset : kSeeds;
     int batch[kSeeds];
     for (int s = 0; s < kSeeds; ++s) batch[s] = seeds[offset + (s < used ? s : 0)];
-    alignas(64) TracedKeys<kSeeds> keys;
-    traceBatch<kSeeds>(field, table.cols, batch, keys);
-    convolveBatch<Target, kTableInside, kSeeds>(field, table, keys, offset, used, results);
+    if (setup.fixedReach) {
+      alignas(64) int keys[(FixedReach::halfLength + FixedReach::centres + 1) * 2 * kSeeds];
+      traceBatch<kSeeds, kHeadless>(field, setup.table.cols, batch, setup.steps, setup.step, keys);
+      convolveBatch<Target, kTableInside, Field::kPackedKeys, kSeeds>(setup, keys, offset, used,
+                                                                      results, scratch);
+    } else {
+      traceBatch<kSeeds, kHeadless>(field, setup.table.cols, batch, setup.steps, setup.step,
+                                    scratch.keys);
+      convolveBatch<Target, kTableInside, Field::kPackedKeys, kSeeds>(setup, scratch.keys, offset,
+                                                                      used, results, scratch);
+    }
   }
 }
 
-/// Packed keys, the SIMD targets' table lookup: a chain's truncated x and y saturated to 16 bits
-/// side by side in one 32-bit lane, weighted by one 16-bit multiply-add, give the key, twice the
-/// table index relative to truncated (0, 0), which is just the offset of the direction in doubles.
-/// NaN truncates to the lowest int and saturates to the lowest 16-bit value, so clamping the pair
-/// to [lowest, highest] sends it to the sink ring. Each target applies these with its own vectors.
-template <typename Target>
-struct PackedKeys {
-  /// Whether the table allows them: every clamped coordinate and twice the table width must fit
-  /// 16 bits.
-  static bool fit(const FlowTable::View& table) {
-    return table.rows + FlowTable::kMargin <= 32767 && 2 * table.width <= 32767;
-  }
-  /// The multiply-add's weights, twice the table width for x and 2 for y, as one 32-bit lane.
-  static int weights(const FlowTable::View& table) {
-    return static_cast<int>((2u << 16) | static_cast<unsigned>(2 * table.width));
-  }
-  /// The lowest truncated coordinate, x and y alike: the sink ring's.
-  static constexpr short kLowest = -FlowTable::kMargin;
-  /// The highest truncated x and y, the far sink ring's, as one 32-bit lane.
-  static int highest(const FlowTable::View& table) {
-    return static_cast<int>((static_cast<unsigned>(table.cols + FlowTable::kMargin - 1) << 16) |
-                            static_cast<unsigned>(table.rows + FlowTable::kMargin - 1));
-  }
-  /// Where the direction of key 0 lies.
-  static const double* directionOrigin(const FlowTable::View& table) {
-    return table.directions + 2 * static_cast<std::ptrdiff_t>(table.origin);
-  }
-  /// The grid cell of a key (-1 outside). As a byte offset, twice the relative index addresses
-  /// 4-byte cells with no shift.
-  static int cell(const FlowTable::View& table, int key) {
-    const char* origin = reinterpret_cast<const char*>(table.cells + table.origin);
-    return *reinterpret_cast<const int*>(origin + 2 * static_cast<std::ptrdiff_t>(key));
-  }
-};
-
-/// The whole batch kernel of Target with the fields of one kind: positions clamped only when the
-/// field has NaN directions, points checked only when some may lie outside.
-template <typename Target, template <bool> class Field>
-void runWith(const FlowTable::View& table, const int* seeds, int count, BatchResults& results) {
-  if (table.nonFinite) {
-    traceAndConvolve<Target, false>(Field<true>(table), table, seeds, count, results);
+/// The field's guard for the table: closed edges, NaN positions, or none; table entries all
+/// inside only matter where nothing needs guarding.
+template <typename Target, template <Guard, bool> class Field, bool kHeadless, bool kZ>
+void runGuarded(const BatchSetup& setup, const int* seeds, int count, const BatchResults& results,
+                const BatchScratch& scratch) {
+  const FlowTable::View& table = setup.table;
+  if (table.closedRows || table.closedCols) {
+    traceAndConvolve<Target, false, kHeadless>(Field<Guard::kClosed, kZ>(table), setup, seeds,
+                                               count, results, scratch);
+  } else if (table.nonFinite) {
+    traceAndConvolve<Target, false, kHeadless>(Field<Guard::kClampNaN, kZ>(table), setup, seeds,
+                                               count, results, scratch);
   } else if (table.allInside) {
-    traceAndConvolve<Target, true>(Field<false>(table), table, seeds, count, results);
+    traceAndConvolve<Target, true, kHeadless>(Field<Guard::kNone, kZ>(table), setup, seeds, count,
+                                              results, scratch);
   } else {
-    traceAndConvolve<Target, false>(Field<false>(table), table, seeds, count, results);
+    traceAndConvolve<Target, false, kHeadless>(Field<Guard::kNone, kZ>(table), setup, seeds, count,
+                                               results, scratch);
+  }
+}
+
+/// The whole batch kernel of Target with the fields of one kind, directed or headless.
+template <typename Target, template <Guard, bool> class Field>
+void runWith(const BatchSetup& setup, const int* seeds, int count, const BatchResults& results,
+             const BatchScratch& scratch) {
+  if (!setup.headless) {
+    runGuarded<Target, Field, false, false>(setup, seeds, count, results, scratch);
+  } else if (setup.table.zPairs == nullptr) {
+    runGuarded<Target, Field, true, false>(setup, seeds, count, results, scratch);
+  } else {
+    runGuarded<Target, Field, true, true>(setup, seeds, count, results, scratch);
+  }
+}
+
+/// The exact field for reaches beyond the table, directed or headless.
+template <typename Target>
+void runWide(const BatchSetup& setup, const int* seeds, int count, const BatchResults& results,
+             const BatchScratch& scratch) {
+  const FlowTable::View& table = setup.table;
+  if (!setup.headless) {
+    traceAndConvolve<Target, false, false>(WideField<Target, false>(table), setup, seeds, count,
+                                           results, scratch);
+  } else if (table.zPairs == nullptr) {
+    traceAndConvolve<Target, false, true>(WideField<Target, false>(table), setup, seeds, count,
+                                          results, scratch);
+  } else {
+    traceAndConvolve<Target, false, true>(WideField<Target, true>(table), setup, seeds, count,
+                                          results, scratch);
   }
 }
 
 template <typename Target>
 struct PlainFieldOf {
-  template <bool kClamp>
-  using Field = PlainField<Target, kClamp>;
+  template <Guard kGuard, bool kZ>
+  using Field = PlainField<Target, kGuard, kZ>;
 };
 
-/// The whole batch kernel of Target: its packed field where the table allows it, else the plain
-/// one. A Target, defined in its instruction set's own file and namespace, supplies
+/// The whole batch kernel of Target: the exact wide field where streamlines reach beyond the
+/// table, else its packed field where the table allows it, else the plain one. A Target, defined
+/// in its instruction set's own file and namespace, supplies
 ///   Lanes, kChains: a vector of 2 kChains doubles, the (x, y) of kChains chains, for the tracer;
 ///   kSeedsPerBatch: seeds traced together, a divisor of kMaxSeedsPerBatch;
 ///   Real, Mask, Cells, kStreamlines: vectors of kStreamlines doubles, 64-bit masks and ints, one
 ///     lane per streamline, for the filter, and toReal(Cells), their exact conversion;
-///   kPacked and, where it is true, PackedField<kClamp>: a field with the members of PlainField
-///     that indexes by PackedKeys.
+///   kPacked and, where it is true, Packing: the target's half of PackedField (packed_field.h).
 template <typename Target>
-void runBatch(const FlowTable::View& table, const int* seeds, int count, BatchResults& results) {
+void runBatch(const BatchSetup& setup, const int* seeds, int count, const BatchResults& results,
+              const BatchScratch& scratch) {
+  if (setup.wide) {
+    runWide<Target>(setup, seeds, count, results, scratch);
+    return;
+  }
   if constexpr (Target::kPacked) {
-    if (PackedKeys<Target>::fit(table)) {
-      runWith<Target, Target::template PackedField>(table, seeds, count, results);
+    if (PackedKeys<Target>::fit(setup.table)) {
+      runWith<Target, PackedFieldOf<Target>::template Field>(setup, seeds, count, results, scratch);
       return;
     }
   }
-  runWith<Target, PlainFieldOf<Target>::template Field>(table, seeds, count, results);
+  runWith<Target, PlainFieldOf<Target>::template Field>(setup, seeds, count, results, scratch);
 }
 
 }  // namespace fastlic

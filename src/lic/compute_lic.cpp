@@ -4,6 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,17 +41,17 @@ struct GridPoints {
 }  // namespace
 
 double seedConvolve(RegGrid& grid, const Streamline& s, int& count) {
-  return seedFilter(GridPoints{grid, s}, count);
+  return seedFilter(GridPoints{grid, s}, FixedReach{}, count);
 }
 
 void advanceForward(RegGrid& grid, const Streamline& s, double& value, int m, int& count) {
   FASTLIC_DCHECK(m >= 1 && m <= kCentresPerDirection);
-  advanceFilter(GridPoints{grid, s}, m, value, count);
+  advanceFilter(GridPoints{grid, s}, FixedReach{}, m, value, count);
 }
 
 void advanceBackward(RegGrid& grid, const Streamline& s, double& value, int m, int& count) {
   FASTLIC_DCHECK(m <= -1 && m >= -kCentresPerDirection);
-  advanceFilter(GridPoints{grid, s}, m, value, count);
+  advanceFilter(GridPoints{grid, s}, FixedReach{}, m, value, count);
 }
 
 void normalizeAccumulators(RegGrid& grid) {
@@ -99,17 +102,77 @@ class ProgressReport {
   std::chrono::steady_clock::time_point last_;
 };
 
-// The straightforward pass, one cell at a time: traceStreamline, then the filter steps of
-// seedConvolve, advanceForward and advanceBackward on the grid's own lookups.
-void computeLicByLookup(RegGrid& grid, const Progress& progress) {
+// Everything one pass needs besides the grid, worked out once from the parameters.
+struct PassSetup {
+  int steps;  // S = K + C
+  int halfLength;
+  int centres;
+  int threshold;
+  double step;
+  BatchFilter filter;
+  std::vector<double> weights;
+  bool closedRows;
+  bool closedCols;
+  const std::uint8_t* mask;  // null: none
+  bool headless;
+  // The texture of this pass: realTexture where set, else texture.
+  const int* texture;
+  const double* realTexture;
+
+  int results() const { return 2 * centres + 1; }
+};
+
+// The points of one streamline of any reach located by the parameters' rules, as the filters read
+// them one cell at a time.
+struct LookupPoints {
+  using Real = double;
+  using Count = int;
+  double sample(int k) const {
+    const CellLocation at = locator.locate(pointAt(s, k));
+    if (!at.inside) return 0.0;
+    const std::size_t cell = static_cast<std::size_t>(at.i) * locator.grid.cols + at.j;
+    return setup.realTexture != nullptr ? setup.realTexture[cell]
+                                        : static_cast<double>(setup.texture[cell]);
+  }
+  bool inside(int k) const { return locator.contains(pointAt(s, k)); }
+  double reciprocal(int count) const { return 1.0 / count; }
+  double inverse(double x) const { return 1.0 / x; }
+  void record(int k, double value, bool where) const {
+    if (!where) return;
+    const CellLocation at = locator.locate(pointAt(s, k));
+    grid.accum[at.i][at.j] += value;
+    ++grid.hits[at.i][at.j];
+  }
+  RegGrid& grid;
+  const CellLocator& locator;
+  const StreamlinePoints& s;
+  const PassSetup& setup;
+};
+
+// The straightforward pass, one cell at a time: traceStreamline, then the filter on the grid's
+// own lookups under the parameters' boundaries and mask.
+void computeLicByLookup(RegGrid& grid, const PassSetup& setup, const Progress& progress) {
   ProgressReport report(progress, grid.rows * grid.cols);
-  Streamline s;
+  const CellLocator locator{grid, setup.closedRows, setup.closedCols, setup.mask};
+  const RuntimeReach reach{setup.halfLength, setup.centres};
+  StreamlinePoints s(setup.steps);
   for (int i = 0; i < grid.rows; ++i) {
     for (int j = 0; j < grid.cols; ++j) {
       report.at(i * grid.cols + j);
-      if (grid.hits[i][j] >= kHitThreshold) continue;
-      traceStreamline(grid, s, i, j);
-      convolveStreamline(GridPoints{grid, s});
+      if (grid.hits[i][j] >= setup.threshold) continue;
+      traceStreamline(locator, s, i, j, setup.step, setup.headless);
+      const LookupPoints points{grid, locator, s, setup};
+      switch (setup.filter) {
+        case BatchFilter::kBox:
+          convolveStreamline(points, reach);
+          break;
+        case BatchFilter::kRunningSum:
+          convolveRunningSum(points, reach);
+          break;
+        case BatchFilter::kWeighted:
+          convolveWeighted(points, reach, setup.weights.data());
+          break;
+      }
     }
   }
 }
@@ -183,17 +246,47 @@ struct HitCounts {
   int* hits;
 };
 
-// Records the results of the seeds that still have fewer than 12 hits, in seed order; a seed
-// traced ahead of its turn may have been covered by earlier streamlines since.
+// The memory of one batch's results, 2C + 1 per seed.
+class ResultStore {
+ public:
+  explicit ResultStore(int results)
+      : value_(static_cast<std::size_t>(results) * kMaxSeedsPerBatch),
+        cell_(static_cast<std::size_t>(results) * kMaxSeedsPerBatch) {}
+  BatchResults view() { return {value_.data(), cell_.data()}; }
+
+ private:
+  std::vector<double> value_;
+  std::vector<int> cell_;
+};
+
+// Scratch memory of one thread for batches of any reach.
+class ScratchStore {
+ public:
+  explicit ScratchStore(int steps)
+      : keys_(static_cast<std::size_t>(steps + 1) * 2 * kMaxSeedsPerBatch),
+        cells_(static_cast<std::size_t>(2 * steps + 1) * kMostLanes),
+        samples_(static_cast<std::size_t>(2 * steps + 1) * kMostLanes) {}
+  BatchScratch view() { return {keys_.data(), cells_.data(), samples_.data()}; }
+
+ private:
+  static constexpr int kMostLanes = 8;  // streamlines per register of the widest target
+  std::vector<int> keys_;
+  std::vector<int> cells_;
+  std::vector<double> samples_;
+};
+
+// Records the results of the seeds that still have fewer hits than the threshold, in seed order;
+// a seed traced ahead of its turn may have been covered by earlier streamlines since.
 template <bool kShared>
 void commit(HitCounts<kShared> hits, double* accum, const int* seeds, int count,
-            const BatchResults& results) {
+            const BatchResults& results, int resultCount, int threshold) {
   for (int s = 0; s < count; ++s) {
-    if (hits.load(seeds[s]) >= kHitThreshold) continue;
-    for (int r = 0; r < kResultsPerStreamline; ++r) {
-      const int cell = results.cell[r][s];
+    if (hits.load(seeds[s]) >= threshold) continue;
+    for (int r = 0; r < resultCount; ++r) {
+      const std::size_t at = static_cast<std::size_t>(r) * kMaxSeedsPerBatch + s;
+      const int cell = results.cell[at];
       if (cell < 0) continue;
-      accum[cell] += results.value[r][s];
+      accum[cell] += results.value[at];
       hits.increment(cell);
     }
   }
@@ -201,41 +294,50 @@ void commit(HitCounts<kShared> hits, double* accum, const int* seeds, int count,
 
 // The pass on the calling thread: the next batch of cells that may seed is traced and filtered,
 // then committed in order.
-void runInOrder(RegGrid& grid, const FlowTable::View& table, BatchKernel kernel,
+void runInOrder(RegGrid& grid, const BatchSetup& setup, int threshold, BatchKernel kernel,
                 const Progress& progress) {
   const HitCounts<false> hits{grid.hits.data()};
   double* accum = grid.accum.data();
   const int cells = grid.rows * grid.cols;
+  const int resultCount = 2 * setup.centres + 1;
   ProgressReport report(progress, cells);
   int seeds[kMaxSeedsPerBatch];
-  BatchResults results;
+  ResultStore store(resultCount);
+  const BatchResults results = store.view();
+  ScratchStore scratchStore(setup.steps);
+  const BatchScratch scratch = scratchStore.view();
   int next = 0;
   while (next < cells) {
     report.at(next);
     // A cell passed over here already has enough hits, and hits only grow.
     int count = 0;
     for (; next < cells && count < kMaxSeedsPerBatch; ++next)
-      if (hits.load(next) < kHitThreshold) seeds[count++] = next;
+      if (hits.load(next) < threshold) seeds[count++] = next;
     if (count == 0) break;
-    kernel(table, seeds, count, results);
-    commit(hits, accum, seeds, count, results);
+    kernel(setup, seeds, count, results, scratch);
+    commit(hits, accum, seeds, count, results, resultCount, threshold);
   }
 }
 
 // The pass on several threads. The cells are cut into chunks; any thread traces and filters a
-// chunk's likely seeds (the cells whose hit count is still below 12 when it starts, a superset of
-// those that will seed, since counts only grow), and the calling thread alone commits chunk after
-// chunk in row-major order, checking each seed's count at its turn. What a streamline records
-// depends only on the field and its seed, so the result is the one-thread result bit for bit.
+// chunk's likely seeds (the cells whose hit count is still below the threshold when it starts, a
+// superset of those that will seed, since counts only grow), and the calling thread alone commits
+// chunk after chunk in row-major order, checking each seed's count at its turn. What a streamline
+// records depends only on the field and its seed, so the result is the one-thread result bit for
+// bit.
 class ThreadedPass {
  public:
-  ThreadedPass(RegGrid& grid, const FlowTable::View& table, BatchKernel kernel, int threads)
+  ThreadedPass(RegGrid& grid, const BatchSetup& setup, int threshold, BatchKernel kernel,
+               int threads)
       : grid_(grid),
-        table_(table),
+        setup_(setup),
         kernel_(kernel),
+        threshold_(threshold),
+        resultCount_(2 * setup.centres + 1),
+        chunkCells_(chunkCellsFor(resultCount_)),
         cells_(grid.rows * grid.cols),
-        chunks_((cells_ + kChunkCells - 1) / kChunkCells),
-        window_(2 * threads + 2),
+        chunks_((cells_ + chunkCells_ - 1) / chunkCells_),
+        window_(std::min(2 * threads + 2, chunks_ + 1)),
         slots_(std::make_unique<Chunk[]>(static_cast<std::size_t>(window_))),
         workers_(std::min(threads - 1, chunks_ - 1)) {}
 
@@ -255,28 +357,41 @@ class ThreadedPass {
   }
 
  private:
-  static constexpr int kChunkCells = 512;
-  static constexpr int kBatchesPerChunk = kChunkCells / kMaxSeedsPerBatch;
+  // Chunks of 512 cells for the fixed picture's 19 results per seed; fewer cells for more
+  // results, so that a chunk's results take about as much memory, but whole batches.
+  static int chunkCellsFor(int resultCount) {
+    const int cells = 512 * kResultsPerStreamline / resultCount;
+    return std::clamp(cells / kMaxSeedsPerBatch * kMaxSeedsPerBatch, kMaxSeedsPerBatch, 512);
+  }
 
   struct Chunk {
     std::atomic<int> ready{-1};  // the chunk whose results the slot holds
     int count = 0;
-    int seeds[kChunkCells];
-    BatchResults results[kBatchesPerChunk];
+    std::vector<int> seeds;
+    std::vector<ResultStore> results;
   };
+
+  // A slot's memory is taken by the thread that first fills it, so that a thread count far
+  // beyond the work in flight costs only the slots it uses.
+  void prepare(Chunk& chunk) const {
+    if (!chunk.seeds.empty()) return;
+    chunk.seeds.resize(static_cast<std::size_t>(chunkCells_));
+    for (int b = 0; b < chunkCells_ / kMaxSeedsPerBatch; ++b) chunk.results.emplace_back(resultCount_);
+  }
 
   Chunk& slot(int chunk) { return slots_[static_cast<std::size_t>(chunk % window_)]; }
 
-  void compute(int chunk) {
+  void compute(int chunk, const BatchScratch& scratch) {
     Chunk& into = slot(chunk);
+    prepare(into);
     const HitCounts<true> hits{grid_.hits.data()};
-    const int last = std::min(cells_, (chunk + 1) * kChunkCells);
+    const int last = std::min(cells_, (chunk + 1) * chunkCells_);
     int count = 0;
-    for (int cell = chunk * kChunkCells; cell < last; ++cell)
-      if (hits.load(cell) < kHitThreshold) into.seeds[count++] = cell;
+    for (int cell = chunk * chunkCells_; cell < last; ++cell)
+      if (hits.load(cell) < threshold_) into.seeds[static_cast<std::size_t>(count++)] = cell;
     for (int first = 0; first < count; first += kMaxSeedsPerBatch) {
-      kernel_(table_, into.seeds + first, std::min(kMaxSeedsPerBatch, count - first),
-              into.results[first / kMaxSeedsPerBatch]);
+      kernel_(setup_, into.seeds.data() + first, std::min(kMaxSeedsPerBatch, count - first),
+              into.results[static_cast<std::size_t>(first / kMaxSeedsPerBatch)].view(), scratch);
     }
     into.count = count;
     into.ready.store(chunk, std::memory_order_release);
@@ -284,6 +399,8 @@ class ThreadedPass {
   }
 
   void work() {
+    ScratchStore scratchStore(setup_.steps);
+    const BatchScratch scratch = scratchStore.view();
     for (;;) {
       const int chunk = next_.fetch_add(1, std::memory_order_relaxed);
       if (chunk >= chunks_) return;
@@ -294,7 +411,7 @@ class ThreadedPass {
         done = committed_.load(std::memory_order_acquire);
       }
       if (stopped_.load(std::memory_order_relaxed)) return;
-      compute(chunk);
+      compute(chunk, scratch);
     }
   }
 
@@ -302,6 +419,8 @@ class ThreadedPass {
     const HitCounts<true> hits{grid_.hits.data()};
     double* accum = grid_.accum.data();
     ProgressReport report(progress, cells_);
+    ScratchStore scratchStore(setup_.steps);
+    const BatchScratch scratch = scratchStore.view();
     for (int chunk = 0; chunk < chunks_; ++chunk) {
       Chunk& from = slot(chunk);
       for (;;) {
@@ -311,18 +430,20 @@ class ThreadedPass {
         int claim = next_.load(std::memory_order_relaxed);
         if (claim < chunks_ && claim < chunk + window_) {
           if (next_.compare_exchange_weak(claim, claim + 1, std::memory_order_relaxed))
-            compute(claim);
+            compute(claim, scratch);
           continue;
         }
         from.ready.wait(ready, std::memory_order_acquire);
       }
       for (int first = 0; first < from.count; first += kMaxSeedsPerBatch) {
-        commit(hits, accum, from.seeds + first, std::min(kMaxSeedsPerBatch, from.count - first),
-               from.results[first / kMaxSeedsPerBatch]);
+        commit(hits, accum, from.seeds.data() + first,
+               std::min(kMaxSeedsPerBatch, from.count - first),
+               from.results[static_cast<std::size_t>(first / kMaxSeedsPerBatch)].view(),
+               resultCount_, threshold_);
       }
       committed_.store(chunk + 1, std::memory_order_release);
       committed_.notify_all();
-      report.at(std::min(cells_, (chunk + 1) * kChunkCells));
+      report.at(std::min(cells_, (chunk + 1) * chunkCells_));
     }
   }
 
@@ -334,8 +455,11 @@ class ThreadedPass {
   }
 
   RegGrid& grid_;
-  const FlowTable::View table_;
+  const BatchSetup setup_;
   const BatchKernel kernel_;
+  const int threshold_;
+  const int resultCount_;
+  const int chunkCells_;
   const int cells_;
   const int chunks_;
   const int window_;  // chunks in flight at most
@@ -346,7 +470,42 @@ class ThreadedPass {
   std::atomic<bool> stopped_{false};
 };
 
-constexpr int kMostThreads = 64;
+
+// The cells left out: the parameters' own array, or those whose vector is not finite.
+std::vector<std::uint8_t> nonFiniteCells(const RegGrid& grid) {
+  std::vector<std::uint8_t> mask(grid.vectors.size(), 0);
+  const Vector3D* vectors = grid.vectors.data();
+  for (std::size_t c = 0; c < mask.size(); ++c) {
+    const Vector3D& v = vectors[c];
+    mask[c] = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? 0 : 1;
+  }
+  return mask;
+}
+
+BatchFilter filterFor(const LicParameters& p) {
+  if (p.kernel != LicKernelShape::kBox) return BatchFilter::kWeighted;
+  const bool closed =
+      p.rowBoundary == LicBoundary::kClosed || p.colBoundary == LicBoundary::kClosed;
+  return closed || p.mask != LicMask::kNone ? BatchFilter::kRunningSum : BatchFilter::kBox;
+}
+
+// Every cell's sum becomes a mean; the cells left out get NaN.
+void normalizeMasked(RegGrid& grid, const std::uint8_t* mask) {
+  normalizeAccumulators(grid);
+  if (mask == nullptr) return;
+  double* accum = grid.accum.data();
+  for (std::size_t c = 0; c < grid.accum.size(); ++c)
+    if (mask[c] != 0) accum[c] = std::numeric_limits<double>::quiet_NaN();
+}
+
+// Cells left out seed nothing: their hit counts stand at the threshold during a pass, and no
+// record reaches them, since they are outside.
+void setMaskedHits(RegGrid& grid, const std::uint8_t* mask, int value) {
+  if (mask == nullptr) return;
+  int* hits = grid.hits.data();
+  for (std::size_t c = 0; c < grid.hits.size(); ++c)
+    if (mask[c] != 0) hits[c] = value;
+}
 
 }  // namespace
 
@@ -370,21 +529,101 @@ std::optional<LicKernel> licKernelNamed(std::string_view name) {
   return std::nullopt;
 }
 
-void computeLIC(RegGrid& grid, const LicOptions& options) {
-  if (options.threads < 1) throw std::invalid_argument("computeLIC: threads must be at least 1");
+void computeLIC(RegGrid& grid, const LicParameters& parameters, const LicOptions& options) {
+  validateLicParameters(parameters, grid.rows, grid.cols);
+  if (options.threads < 1 || options.threads > kMostLicThreads) {
+    throw std::invalid_argument("threads must be 1 to " + std::to_string(kMostLicThreads));
+  }
   const KernelEntry& kernel = chosenKernel(options.kernel);
-  if (kernel.batch == nullptr) {
-    computeLicByLookup(grid, options.progress);
-  } else {
-    const int threads = std::min(options.threads, kMostThreads);
-    const FlowTable table(grid, threads);
-    if (threads == 1) {
-      runInOrder(grid, table.view(), kernel.batch, options.progress);
+
+  std::vector<std::uint8_t> ownMask;
+  const std::uint8_t* mask = nullptr;
+  if (parameters.mask == LicMask::kCells) {
+    mask = parameters.maskCells.data();
+  } else if (parameters.mask == LicMask::kNonFinite) {
+    ownMask = nonFiniteCells(grid);
+    mask = ownMask.data();
+  }
+  PassSetup setup{parameters.halfLength + parameters.centres,
+                  parameters.halfLength,
+                  parameters.centres,
+                  parameters.threshold,
+                  parameters.step,
+                  filterFor(parameters),
+                  licKernelWeights(parameters),
+                  parameters.rowBoundary == LicBoundary::kClosed,
+                  parameters.colBoundary == LicBoundary::kClosed,
+                  mask,
+                  parameters.headless,
+                  grid.texture.data(),
+                  grid.hasRealTexture() ? grid.realTexture.data() : nullptr};
+
+  const int threads = options.threads;
+  std::unique_ptr<FlowTable> table;
+  BatchSetup batch{};
+  if (kernel.batch != nullptr) {
+    int margin = FlowTable::marginFor(setup.steps, setup.step);
+    const bool wide = margin == 0 || !FlowTable::fits(grid.rows, grid.cols, margin);
+    if (wide) margin = FlowTable::kMargin;
+    FlowTable::Layout layout;
+    layout.margin = margin;
+    layout.closedRows = setup.closedRows;
+    layout.closedCols = setup.closedCols;
+    layout.mask = mask;
+    layout.zPairs = setup.headless;
+    table = std::make_unique<FlowTable>(grid, threads, layout);
+    batch.table = table->view();
+    batch.steps = setup.steps;
+    batch.halfLength = setup.halfLength;
+    batch.centres = setup.centres;
+    batch.step = setup.step;
+    batch.filter = setup.filter;
+    batch.weights = setup.weights.data();
+    batch.headless = setup.headless;
+    batch.wide = wide;
+    batch.fixedReach = setup.halfLength == FixedReach::halfLength &&
+                       setup.centres == FixedReach::centres && setup.filter == BatchFilter::kBox &&
+                       setup.realTexture == nullptr;
+  }
+
+  // Later passes convolve the means of the one before, as doubles.
+  std::vector<double> previous;
+  const auto pass = [&](const Progress& progress) {
+    setMaskedHits(grid, mask, setup.threshold);
+    if (kernel.batch == nullptr) {
+      computeLicByLookup(grid, setup, progress);
+    } else if (threads == 1) {
+      runInOrder(grid, batch, setup.threshold, kernel.batch, progress);
     } else {
-      ThreadedPass(grid, table.view(), kernel.batch, threads).run(options.progress);
+      ThreadedPass(grid, batch, setup.threshold, kernel.batch, threads).run(progress);
+    }
+    setMaskedHits(grid, mask, 0);
+    normalizeMasked(grid, mask);
+  };
+  const int iterations = parameters.iterations;
+  for (int n = 0; n < iterations; ++n) {
+    if (n > 0) {
+      previous.assign(grid.accum.data(), grid.accum.data() + grid.accum.size());
+      std::fill(grid.accum.data(), grid.accum.data() + grid.accum.size(), 0.0);
+      std::fill(grid.hits.data(), grid.hits.data() + grid.hits.size(), 0);
+      setup.realTexture = previous.data();
+      batch.table.realTexture = previous.data();
+      batch.fixedReach = false;
+    }
+    if (iterations == 1 || !options.progress) {
+      pass(options.progress);
+    } else {
+      // One report scale across every pass.
+      const Progress scaled = [&options, n, iterations](double fraction) {
+        options.progress((n + fraction) / iterations);
+      };
+      pass(scaled);
     }
   }
-  normalizeAccumulators(grid);
+}
+
+void computeLIC(RegGrid& grid, const LicOptions& options) {
+  computeLIC(grid, LicParameters{}, options);
 }
 
 void computeLIC() { computeLIC(*CurrentGrid); }

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "grid/reg_grid.h"
-#include "lic/box_filter.h"
+#include "lic/lic_parameters.h"
 #include "lic/streamline.h"
+#include "lic/streamline_filters.h"
 
 namespace fastlic {
 
@@ -34,24 +35,35 @@ std::vector<LicKernelInfo> availableLicKernels();
 /// other name.
 std::optional<LicKernel> licKernelNamed(std::string_view name);
 
-/// How a pass runs; none of it changes a single bit of the result.
+/// How a pass runs; none of it changes a single bit of the result. What the pass computes is
+/// LicParameters.
+/// The most threads a pass may be asked for.
+inline constexpr int kMostLicThreads = 1024;
+
 struct LicOptions {
   /// The kernel to run; kAuto takes the fastest this processor offers.
   LicKernel kernel = LicKernel::kAuto;
-  /// Threads the pass may use, at least 1 (at most 64 are used); the result is the same at every
+  /// Threads the pass may use, 1 to kMostLicThreads, each one run; the result is the same at every
   /// count. kLookup always runs on the calling thread alone.
   int threads = 1;
   /// Called now and then from the calling thread with the fraction of cells done, 0 to 1.
   std::function<void(double)> progress;
 };
 
-/// The line integral convolution of grid's texture along its field: every cell whose hit count
-/// is below 12 when its row-major turn comes traces a streamline and records 19 box-filtered
-/// means along it; then every sum becomes a mean. NaN and infinite vectors are followed as the
-/// arithmetic has it (a position that becomes NaN locates outside from then on). Expects hits and
-/// accum all zero. Touches nothing but grid, so passes over different grids may run on different
-/// threads at once. Throws std::invalid_argument, before touching grid, when options.threads is
-/// below 1 or options.kernel cannot run on this processor.
+/// The line integral convolution of grid's texture (its realTexture where it has one) along its
+/// field: every cell whose hit count is below the threshold when its row-major turn comes traces
+/// a streamline and records 2C + 1 filtered means along it; then every sum becomes a mean. NaN
+/// and infinite vectors are followed as the arithmetic has it (a position that becomes NaN
+/// locates outside from then on). Cells left out by the mask seed nothing, receive nothing and
+/// end with hits 0 and accum NaN. With several iterations, each pass after the first convolves
+/// the means of the one before, and hits and accum hold the last pass's. Expects hits and accum
+/// all zero. Touches nothing but grid, so passes over different grids may run on different
+/// threads at once. Throws std::invalid_argument, before touching grid, when a parameter is out
+/// of its range (see validateLicParameters), options.threads is outside 1 to 1024 or options.kernel cannot
+/// run on this processor.
+void computeLIC(RegGrid& grid, const LicParameters& parameters, const LicOptions& options = {});
+
+/// computeLIC with the default parameters: the fixed picture.
 void computeLIC(RegGrid& grid, const LicOptions& options = {});
 
 /// computeLIC on CurrentGrid, with the default options (one thread).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "grid/check.h"
 #include "grid/reg_grid.h"
@@ -15,9 +16,27 @@ namespace fastlic {
 /// gives the same bits: the same operations on the same values.
 class FlowTable {
  public:
-  /// Cells of margin on every side. The outermost ring is a sink that no real position reaches:
-  /// every entry there is outside, and kernels clamp NaN positions into it.
+  /// Cells of margin on every side for the fixed picture's streamlines, and the least margin of
+  /// every table. The outermost ring is a sink that no real position reaches: every entry there
+  /// is outside, and kernels clamp NaN positions into it.
   static constexpr int kMargin = 12;
+
+  /// How the table locates positions: the margin, the boundary rule of each axis, and the cells
+  /// left out. With the defaults it is the grid's own locate.
+  struct Layout {
+    int margin = kMargin;                // at least kMargin; see marginFor and fits
+    bool closedRows = false;             // the rows' axis is closed: its margin is outside
+    bool closedCols = false;             // likewise the columns'
+    const std::uint8_t* mask = nullptr;  // row-major, non-zero = outside; null: none
+    bool zPairs = false;                 // also keep each direction's z, for headless fields
+  };
+
+  /// The margin that holds every position a streamline of steps steps of length step can reach,
+  /// and the sink, or 0 when that is beyond any table (see fits).
+  static int marginFor(int steps, double step);
+
+  /// Whether a table of margin around a rows x cols grid is affordable and int-indexable.
+  static bool fits(int rows, int cols, int margin);
 
   /// The table's extent as plain numbers, for the kernels compiled for other instruction sets
   /// (which must not call inline code shared with the rest of the program).
@@ -31,27 +50,37 @@ class FlowTable {
     int origin;  // the index of truncated position (0, 0)
     bool allInside;
     bool nonFinite;
+    int margin;
+    bool closedRows;
+    bool closedCols;
+    const double* zPairs;       // each direction's z twice, at [2 n] and [2 n + 1]; or null
+    const double* realTexture;  // when set, read instead of texture
   };
 
   /// Builds the table of grid, normalising each direction once; threads (at least 1) share the
   /// work. The grid must outlive the table and keep its vectors and texture meanwhile.
+  FlowTable(const RegGrid& grid, int threads, const Layout& layout);
+
+  /// The table of the grid's own locate.
   explicit FlowTable(const RegGrid& grid, int threads = 1);
 
-  /// True when every entry short of the sink ring locates inside the grid (grids of at least 12
-  /// rows and columns): then every kernel holds all 21 samples.
+  /// True when every entry short of the sink ring locates inside the grid (periodic grids of at
+  /// least 12 rows and columns, with no mask, at the least margin): then every kernel holds all
+  /// its samples.
   bool allInside() const { return allInside_; }
 
   /// True when some direction is NaN (a NaN or infinite vector): positions may then become NaN
   /// and must be clamped into the sink ring before they index the table.
   bool nonFinite() const { return nonFinite_; }
 
+  int margin() const { return margin_; }
   int width() const { return width_; }
   int height() const { return height_; }
 
   /// The table index of truncated coordinates, within the margin.
   int indexOf(int tx, int ty) const {
-    FASTLIC_DCHECK(tx >= -kMargin && tx < height_ - kMargin && ty >= -kMargin &&
-                   ty < width_ - kMargin);
+    FASTLIC_DCHECK(tx >= -margin_ && tx < height_ - margin_ && ty >= -margin_ &&
+                   ty < width_ - margin_);
     return tx * width_ + ty + origin_;
   }
 
@@ -65,18 +94,21 @@ class FlowTable {
   View view() const;
 
  private:
-  void fillRows(const RegGrid& grid, int first, int last, bool& nonFinite);
+  void fillRows(const RegGrid& grid, int first, int last, bool& nonFinite, bool& anyZ);
   void fillMargin(const RegGrid& grid);
 
   const RegGrid& grid_;
+  Layout layout_;
+  int margin_;
   int width_;
   int height_;
   int origin_;
   bool allInside_ = true;
   bool nonFinite_ = false;
-  RunBuffer storage_;  // the directions, then the cells
+  RunBuffer storage_;  // the directions, then the cells, then the z pairs if kept
   double* directions_;
   int* cells_;
+  double* zPairs_;
 };
 
 /// How far a streamline point lies from its seed at most, in cells: each Runge-Kutta sub-step

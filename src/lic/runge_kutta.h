@@ -45,4 +45,47 @@ inline void rungeKuttaStep(const Field& field, Lanes (&position)[kValues], Key (
   }
 }
 
+/// rungeKuttaStep for a field without sign (v and -v the same direction). Each chain keeps a
+/// reference direction: each stage's direction is negated, lane by lane, where its dot product
+/// with the reference is negative; the first stage's reference is reference[n], the later ones'
+/// that first stage's direction after its negation, which also becomes reference[n] for the next
+/// step. A zero or NaN dot product negates nothing.
+///
+/// Field supplies, besides key: Direction direction(Key), Direction orient(Direction v,
+/// Direction r) (v negated where dot(v, r) < 0) and Lanes motion(Direction) (what moves the
+/// position).
+template <typename Field, typename Lanes, typename Key, int kValues>
+inline void headlessRungeKuttaStep(const Field& field, Lanes (&position)[kValues],
+                                   Key (&at)[kValues], const Lanes (&step)[kValues],
+                                   typename Field::Direction (&reference)[kValues]) {
+  using Direction = typename Field::Direction;
+  constexpr double kSixth = 1.0 / 6.0;
+  constexpr double kThird = 1.0 / 3.0;
+  Direction v1[kValues];
+  Lanes k1[kValues];
+  Lanes k2[kValues];
+  Lanes k3[kValues];
+  Key next[kValues];
+  for (int n = 0; n < kValues; ++n) {
+    v1[n] = field.orient(field.direction(at[n]), reference[n]);
+    k1[n] = step[n] * field.motion(v1[n]);
+    next[n] = field.key(position[n] + 0.5 * k1[n]);
+  }
+  for (int n = 0; n < kValues; ++n) {
+    k2[n] = step[n] * field.motion(field.orient(field.direction(next[n]), v1[n]));
+    next[n] = field.key(position[n] + 0.5 * k2[n]);
+  }
+  for (int n = 0; n < kValues; ++n) {
+    k3[n] = step[n] * field.motion(field.orient(field.direction(next[n]), v1[n]));
+    next[n] = field.key(position[n] + k3[n]);
+  }
+  for (int n = 0; n < kValues; ++n) {
+    const Lanes k4 = step[n] * field.motion(field.orient(field.direction(next[n]), v1[n]));
+    position[n] =
+        position[n] + (((kSixth * k1[n] + kThird * k2[n]) + kThird * k3[n]) + kSixth * k4);
+    at[n] = field.key(position[n]);
+    reference[n] = v1[n];
+  }
+}
+
 }  // namespace fastlic

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <vector>
 
 #include "grid/check.h"
 #include "grid/point3d.h"
 #include "grid/reg_grid.h"
+#include "lic/cell_locator.h"
 
 namespace fastlic {
 
@@ -47,5 +50,29 @@ void traceStreamline(const RegGrid& grid, Streamline& s, int i, int j);
 
 /// traceStreamline on CurrentGrid.
 void traceStreamline(Streamline& s, int i, int j);
+
+/// A streamline of any number of steps S each way, laid out as Streamline lays out its 19:
+/// forward points at 0..S-1, backward points at S..2S-1, the seed at 2S.
+struct StreamlinePoints {
+  explicit StreamlinePoints(int stepCount)
+      : steps(stepCount), points(2 * static_cast<std::size_t>(stepCount) + 1) {}
+  int steps;
+  std::vector<Point3D> points;
+};
+
+/// The point k steps from the seed, k in [-S, S].
+inline const Point3D& pointAt(const StreamlinePoints& s, int k) {
+  FASTLIC_DCHECK(k >= -s.steps && k <= s.steps);
+  const int slot = k == 0 ? 2 * s.steps : (k > 0 ? k - 1 : s.steps - 1 - k);
+  return s.points[static_cast<std::size_t>(slot)];
+}
+
+/// Fills s from the centre of cell (i, j): s.steps steps of +step forward and of -step backward,
+/// the field sampled through locator. With headless, each cursor keeps a reference direction,
+/// the seed's direction at first, and each Runge-Kutta stage's direction is negated where its dot
+/// product with the step's first (oriented) direction, or for that one with the reference, is
+/// negative.
+void traceStreamline(const CellLocator& locator, StreamlinePoints& s, int i, int j, double step,
+                     bool headless);
 
 }  // namespace fastlic

@@ -18,55 +18,47 @@ struct Target {
   static Real toReal(Cells cells) { return Real(_mm256_cvtepi32_pd(__m128i(cells))); }
   static constexpr int kStreamlines = 4;
   static constexpr bool kPacked = true;
-  template <bool kClamp>
-  struct PackedField;
+  struct Packing;
 };
 
 // Two chains' packed keys at a time.
-template <bool kClamp>
-struct Target::PackedField {
-  using Lanes = Target::Lanes;
-  static constexpr int kChains = 2;
+struct Target::Packing {
   struct Key {
-    alignas(8) int chain[kChains];
+    alignas(8) int chain[2];
   };
-  explicit PackedField(const FlowTable::View& table)
-      : weights(_mm_set1_epi32(PackedKeys<Target>::weights(table))),
-        lowest(_mm_set1_epi16(PackedKeys<Target>::kLowest)),
-        highest(_mm_set1_epi32(PackedKeys<Target>::highest(table))),
-        directionOrigin(PackedKeys<Target>::directionOrigin(table)) {
-    FASTLIC_DCHECK(PackedKeys<Target>::fit(table));
+  struct Constants {
+    __m128i weights;
+    __m128i lowest;
+    __m128i highest;
+  };
+  static Constants constants(int weights, short lowest, int highest) {
+    return {_mm_set1_epi32(weights), _mm_set1_epi16(lowest), _mm_set1_epi32(highest)};
   }
-  Key key(Lanes p) const {
+  template <bool kClamp>
+  static Key key(Lanes p, const Constants& c) {
     __m128i truncated = _mm256_cvttpd_epi32(__m256d(p));
     truncated = _mm_packs_epi32(truncated, truncated);
-    if constexpr (kClamp) truncated = _mm_min_epi16(_mm_max_epi16(truncated, lowest), highest);
+    if constexpr (kClamp) truncated = _mm_min_epi16(_mm_max_epi16(truncated, c.lowest), c.highest);
     // Stored whole and read back as needed, which costs no vector operation.
     Key key;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(key.chain), _mm_madd_epi16(truncated, weights));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(key.chain), _mm_madd_epi16(truncated, c.weights));
     return key;
   }
-  Lanes direction(const Key& key) const {
-    const __m256d low = _mm256_castpd128_pd256(_mm_loadu_pd(directionOrigin + key.chain[0]));
-    return Lanes(_mm256_insertf128_pd(low, _mm_loadu_pd(directionOrigin + key.chain[1]), 1));
+  static Lanes load(const double* origin, const Key& key) {
+    const __m256d low = _mm256_castpd128_pd256(_mm_loadu_pd(origin + key.chain[0]));
+    return Lanes(_mm256_insertf128_pd(low, _mm_loadu_pd(origin + key.chain[1]), 1));
   }
-  void storeKeys(const Key& key, int* keys) const {
-    for (int c = 0; c < kChains; ++c) keys[c] = key.chain[c];
+  static void store(const Key& key, int* keys) {
+    keys[0] = key.chain[0];
+    keys[1] = key.chain[1];
   }
-  int cell(const FlowTable::View& table, int chainKey) const {
-    return PackedKeys<Target>::cell(table, chainKey);
-  }
-
-  __m128i weights;
-  __m128i lowest;
-  __m128i highest;
-  const double* directionOrigin;
 };
 
 }  // namespace avx2
 
-void avx2Batch(const FlowTable::View& table, const int* seeds, int count, BatchResults& results) {
-  runBatch<avx2::Target>(table, seeds, count, results);
+void avx2Batch(const BatchSetup& setup, const int* seeds, int count, const BatchResults& results,
+               const BatchScratch& scratch) {
+  runBatch<avx2::Target>(setup, seeds, count, results, scratch);
 }
 
 }  // namespace fastlic::targets

@@ -29,66 +29,57 @@ struct Target {
   static Real toReal(Cells cells) { return Real(_mm512_cvtepi32_pd(__m256i(cells))); }
   static constexpr int kStreamlines = 8;
   static constexpr bool kPacked = true;
-  template <bool kClamp>
-  struct PackedField;
+  struct Packing;
 };
 
 // Four chains' packed keys at a time.
-template <bool kClamp>
-struct Target::PackedField {
-  using Lanes = Target::Lanes;
-  static constexpr int kChains = 4;
+struct Target::Packing {
   // The keys as the multiply-add leaves them: chains 0 and 1 in ints 0 and 1, chains 2 and 3 in
   // ints 4 and 5.
   struct Key {
     alignas(32) int chain[8];
   };
-  explicit PackedField(const FlowTable::View& table)
-      : weights(_mm256_set1_epi32(PackedKeys<Target>::weights(table))),
-        lowest(_mm256_set1_epi16(PackedKeys<Target>::kLowest)),
-        highest(_mm256_set1_epi32(PackedKeys<Target>::highest(table))),
-        directionOrigin(PackedKeys<Target>::directionOrigin(table)) {
-    FASTLIC_DCHECK(PackedKeys<Target>::fit(table));
+  struct Constants {
+    __m256i weights;
+    __m256i lowest;
+    __m256i highest;
+  };
+  static Constants constants(int weights, short lowest, int highest) {
+    return {_mm256_set1_epi32(weights), _mm256_set1_epi16(lowest), _mm256_set1_epi32(highest)};
   }
-  Key key(Lanes p) const {
+  template <bool kClamp>
+  static Key key(Lanes p, const Constants& c) {
     __m256i truncated = _mm512_cvttpd_epi32(__m512d(p));
     // Packing works within each 128-bit half: chains 0 and 1 in the low half, 2 and 3 in the high.
     truncated = _mm256_packs_epi32(truncated, truncated);
     if constexpr (kClamp) {
-      truncated = _mm256_min_epi16(_mm256_max_epi16(truncated, lowest), highest);
+      truncated = _mm256_min_epi16(_mm256_max_epi16(truncated, c.lowest), c.highest);
     }
     Key key;
     _mm256_store_si256(reinterpret_cast<__m256i*>(key.chain),
-                       _mm256_madd_epi16(truncated, weights));
+                       _mm256_madd_epi16(truncated, c.weights));
     return key;
   }
   // Broadcast loads need no shuffle unit, which 512-bit code keeps busy; merging them is a blend.
-  Lanes direction(const Key& key) const {
-    __m512d d = _mm512_broadcast_f64x2(_mm_loadu_pd(directionOrigin + key.chain[0]));
-    d = _mm512_mask_broadcast_f64x2(d, 0b00001100, _mm_loadu_pd(directionOrigin + key.chain[1]));
-    d = _mm512_mask_broadcast_f64x2(d, 0b00110000, _mm_loadu_pd(directionOrigin + key.chain[4]));
-    d = _mm512_mask_broadcast_f64x2(d, 0b11000000, _mm_loadu_pd(directionOrigin + key.chain[5]));
+  static Lanes load(const double* origin, const Key& key) {
+    __m512d d = _mm512_broadcast_f64x2(_mm_loadu_pd(origin + key.chain[0]));
+    d = _mm512_mask_broadcast_f64x2(d, 0b00001100, _mm_loadu_pd(origin + key.chain[1]));
+    d = _mm512_mask_broadcast_f64x2(d, 0b00110000, _mm_loadu_pd(origin + key.chain[4]));
+    d = _mm512_mask_broadcast_f64x2(d, 0b11000000, _mm_loadu_pd(origin + key.chain[5]));
     return Lanes(d);
   }
-  void storeKeys(const Key& key, int* keys) const {
+  static void store(const Key& key, int* keys) {
     const __m256i all = _mm256_load_si256(reinterpret_cast<const __m256i*>(key.chain));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(keys),
                      _mm256_castsi256_si128(_mm256_permute4x64_epi64(all, 0b1000)));
   }
-  int cell(const FlowTable::View& table, int chainKey) const {
-    return PackedKeys<Target>::cell(table, chainKey);
-  }
-
-  __m256i weights;
-  __m256i lowest;
-  __m256i highest;
-  const double* directionOrigin;
 };
 
 }  // namespace avx512
 
-void avx512Batch(const FlowTable::View& table, const int* seeds, int count, BatchResults& results) {
-  runBatch<avx512::Target>(table, seeds, count, results);
+void avx512Batch(const BatchSetup& setup, const int* seeds, int count, const BatchResults& results,
+                 const BatchScratch& scratch) {
+  runBatch<avx512::Target>(setup, seeds, count, results, scratch);
 }
 
 }  // namespace fastlic::targets

@@ -20,9 +20,9 @@ struct Target {
 
 }  // namespace portable
 
-void portableBatch(const FlowTable::View& table, const int* seeds, int count,
-                   BatchResults& results) {
-  runBatch<portable::Target>(table, seeds, count, results);
+void portableBatch(const BatchSetup& setup, const int* seeds, int count,
+                   const BatchResults& results, const BatchScratch& scratch) {
+  runBatch<portable::Target>(setup, seeds, count, results, scratch);
 }
 
 }  // namespace fastlic::targets

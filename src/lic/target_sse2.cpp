@@ -21,51 +21,40 @@ struct Target {
   }
   static constexpr int kStreamlines = 2;
   static constexpr bool kPacked = true;
-  template <bool kClamp>
-  struct PackedField;
+  struct Packing;
 };
 
 // One chain's packed key at a time.
-template <bool kClamp>
-struct Target::PackedField {
-  using Lanes = Target::Lanes;
-  static constexpr int kChains = 1;
+struct Target::Packing {
   struct Key {
-    int chain[kChains];
+    int chain[1];
   };
-  explicit PackedField(const FlowTable::View& table)
-      : weights(_mm_set1_epi32(PackedKeys<Target>::weights(table))),
-        lowest(_mm_set1_epi16(PackedKeys<Target>::kLowest)),
-        highest(_mm_set1_epi32(PackedKeys<Target>::highest(table))),
-        directionOrigin(PackedKeys<Target>::directionOrigin(table)) {
-    FASTLIC_DCHECK(PackedKeys<Target>::fit(table));
+  struct Constants {
+    __m128i weights;
+    __m128i lowest;
+    __m128i highest;
+  };
+  static Constants constants(int weights, short lowest, int highest) {
+    return {_mm_set1_epi32(weights), _mm_set1_epi16(lowest), _mm_set1_epi32(highest)};
   }
-  Key key(Lanes p) const {
+  template <bool kClamp>
+  static Key key(Lanes p, const Constants& c) {
     __m128i truncated = _mm_cvttpd_epi32(__m128d(p));
     truncated = _mm_packs_epi32(truncated, truncated);
-    if constexpr (kClamp) truncated = _mm_min_epi16(_mm_max_epi16(truncated, lowest), highest);
-    return {{_mm_cvtsi128_si32(_mm_madd_epi16(truncated, weights))}};
+    if constexpr (kClamp) truncated = _mm_min_epi16(_mm_max_epi16(truncated, c.lowest), c.highest);
+    return {{_mm_cvtsi128_si32(_mm_madd_epi16(truncated, c.weights))}};
   }
-  Lanes direction(const Key& key) const {
-    return Lanes(_mm_loadu_pd(directionOrigin + key.chain[0]));
+  static Lanes load(const double* origin, const Key& key) {
+    return Lanes(_mm_loadu_pd(origin + key.chain[0]));
   }
-  void storeKeys(const Key& key, int* keys) const {
-    for (int c = 0; c < kChains; ++c) keys[c] = key.chain[c];
-  }
-  int cell(const FlowTable::View& table, int chainKey) const {
-    return PackedKeys<Target>::cell(table, chainKey);
-  }
-
-  __m128i weights;
-  __m128i lowest;
-  __m128i highest;
-  const double* directionOrigin;
+  static void store(const Key& key, int* keys) { keys[0] = key.chain[0]; }
 };
 
 }  // namespace sse2
 
-void sse2Batch(const FlowTable::View& table, const int* seeds, int count, BatchResults& results) {
-  runBatch<sse2::Target>(table, seeds, count, results);
+void sse2Batch(const BatchSetup& setup, const int* seeds, int count, const BatchResults& results,
+               const BatchScratch& scratch) {
+  runBatch<sse2::Target>(setup, seeds, count, results, scratch);
 }
 
 }  // namespace fastlic::targets

@@ -12,8 +12,8 @@
 namespace fastlic {
 
 void validate(const RenderOptions& options) {
-  if (options.execution.threads < 1 || options.execution.threads > kMostThreads) {
-    throw std::invalid_argument("threads must be 1 to " + std::to_string(kMostThreads));
+  if (options.execution.threads < 1 || options.execution.threads > kMostLicThreads) {
+    throw std::invalid_argument("threads must be 1 to " + std::to_string(kMostLicThreads));
   }
   if (options.coloring.alpha != AlphaMode::kNone ||
       options.coloring.color != ColorSource::kScalar) {

@@ -26,8 +26,6 @@ struct RenderOptions {
   std::function<void(const std::string&)> warning;
 };
 
-/// The most threads a call may ask for.
-inline constexpr int kMostThreads = 1024;
 
 /// Throws std::invalid_argument naming the option and its range when a value is out of range
 /// ("threads must be 1 to 1024") or cannot run here (a kernel this processor lacks). The checks

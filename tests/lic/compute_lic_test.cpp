@@ -250,12 +250,27 @@ TEST(ComputeLicThreadsTest, GridsBeyondSixteenBitKeysGiveTheLookupKernelsBits) {
   for (const FieldShape& f : shapes) expectEveryKernelGivesTheLookupKernelsBits(f);
 }
 
-TEST(ComputeLicThreadsTest, ThreadCountsBelowOneAreRefusedBeforeTouchingTheGrid) {
-  const auto grid = fieldGrid(5, 5, SampleFlow::kMix, false, 3);
+TEST(ComputeLicThreadsTest, ThreadCountsOutsideTheRangeAreRefusedBeforeTouchingTheGrid) {
+  for (const int threads : {0, -1, kMostLicThreads + 1}) {
+    const auto grid = fieldGrid(5, 5, SampleFlow::kMix, false, 3);
+    LicOptions options;
+    options.threads = threads;
+    EXPECT_THROW(computeLIC(*grid, options), std::invalid_argument) << threads;
+    for (std::size_t n = 0; n < grid->hits.size(); ++n) ASSERT_EQ(grid->hits.data()[n], 0);
+  }
+}
+
+// Every thread asked for runs, even far more than the chunks of work in flight.
+TEST(ComputeLicThreadsTest, TheMostThreadsGiveTheOneThreadBits) {
+  const auto one = fieldGrid(300, 200, SampleFlow::kMix, false, 3);
+  const auto many = fieldGrid(300, 200, SampleFlow::kMix, false, 3);
+  computeLIC(*one);
   LicOptions options;
-  options.threads = 0;
-  EXPECT_THROW(computeLIC(*grid, options), std::invalid_argument);
-  for (std::size_t n = 0; n < grid->hits.size(); ++n) ASSERT_EQ(grid->hits.data()[n], 0);
+  options.threads = kMostLicThreads;
+  computeLIC(*many, options);
+  for (std::size_t n = 0; n < one->accum.size(); ++n) {
+    ASSERT_EQ(std::memcmp(&one->accum.data()[n], &many->accum.data()[n], sizeof(double)), 0) << n;
+  }
 }
 
 TEST(ComputeLicThreadsTest, ProgressComesFromTheCallingThreadInOrder) {

@@ -246,7 +246,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   }
   options.output = output;
   options.format = output == "-" ? PictureFormat::kPpm : *formatOf(output);
-  options.render.execution.threads = static_cast<int>(*wholeNumber(threads, kMostThreads));
+  options.render.execution.threads = static_cast<int>(*wholeNumber(threads, kMostLicThreads));
   options.render.execution.kernel = *licKernelNamed(isa);
   return std::nullopt;
 }
