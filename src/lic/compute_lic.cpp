@@ -376,7 +376,8 @@ class ThreadedPass {
   void prepare(Chunk& chunk) const {
     if (!chunk.seeds.empty()) return;
     chunk.seeds.resize(static_cast<std::size_t>(chunkCells_));
-    for (int b = 0; b < chunkCells_ / kMaxSeedsPerBatch; ++b) chunk.results.emplace_back(resultCount_);
+    for (int b = 0; b < chunkCells_ / kMaxSeedsPerBatch; ++b)
+      chunk.results.emplace_back(resultCount_);
   }
 
   Chunk& slot(int chunk) { return slots_[static_cast<std::size_t>(chunk % window_)]; }
@@ -469,7 +470,6 @@ class ThreadedPass {
   std::atomic<int> committed_{0};  // chunks committed so far
   std::atomic<bool> stopped_{false};
 };
-
 
 // The cells left out: the parameters' own array, or those whose vector is not finite.
 std::vector<std::uint8_t> nonFiniteCells(const RegGrid& grid) {

@@ -59,8 +59,8 @@ struct LicOptions {
 /// the means of the one before, and hits and accum hold the last pass's. Expects hits and accum
 /// all zero. Touches nothing but grid, so passes over different grids may run on different
 /// threads at once. Throws std::invalid_argument, before touching grid, when a parameter is out
-/// of its range (see validateLicParameters), options.threads is outside 1 to 1024 or options.kernel cannot
-/// run on this processor.
+/// of its range (see validateLicParameters), options.threads is outside 1 to 1024 or options.kernel
+/// cannot run on this processor.
 void computeLIC(RegGrid& grid, const LicParameters& parameters, const LicOptions& options = {});
 
 /// computeLIC with the default parameters: the fixed picture.

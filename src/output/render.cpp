@@ -1,6 +1,7 @@
 #include "output/render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 namespace fastlic {
 
 void validate(const RenderOptions& options) {
+  validateLicParameters(options.lic);
   if (options.execution.threads < 1 || options.execution.threads > kMostLicThreads) {
     throw std::invalid_argument("threads must be 1 to " + std::to_string(kMostLicThreads));
   }
@@ -56,6 +58,24 @@ class CurrentGridScope {
   RegGrid** current_;
 };
 
+// The largest magnitude over the cells the mask keeps, by the rule the readers use for all.
+double largestUnmaskedMagnitude(const RegGrid& grid, const LicParameters& lic) {
+  const std::size_t cells = grid.vectors.size();
+  const Vector3D* vectors = grid.vectors.data();
+  double largest = 0.0;
+  for (std::size_t c = 0; c < cells; ++c) {
+    const Vector3D& v = vectors[c];
+    if (lic.mask == LicMask::kCells && lic.maskCells[c] != 0) continue;
+    if (lic.mask == LicMask::kNonFinite &&
+        !(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))) {
+      continue;
+    }
+    const double m = std::sqrt(v.x * v.x + v.y * v.y);
+    if (m > largest) largest = m;
+  }
+  return largest;
+}
+
 void checkTarget(std::size_t size, std::size_t expected, const char* what) {
   if (size != 0 && size != expected) {
     throw std::invalid_argument(std::string("render: the ") + what + " target holds " +
@@ -68,14 +88,17 @@ void checkTarget(std::size_t size, std::size_t expected, const char* what) {
 void render(FieldSource& source, const RenderOptions& options, const RenderTargets& targets,
             const SharedRunState* shared) {
   validate(options);
-  if (shared != nullptr && !(options.coloring == ColoringOptions{})) {
-    throw std::invalid_argument("render: a run with shared state takes the default colouring");
+  if (shared != nullptr &&
+      (!(options.coloring == ColoringOptions{}) || !isDefaultPicture(options.lic))) {
+    throw std::invalid_argument(
+        "render: a run with shared state takes the default parameters and colouring");
   }
   const GridShape shape = source.shape();
   const auto cells = static_cast<std::size_t>(shape.rows) * static_cast<std::size_t>(shape.cols);
   const int channels = pixelChannels(options);
   checkTarget(targets.intensity.size(), cells, "intensity");
   checkTarget(targets.rgb.size(), static_cast<std::size_t>(channels) * cells, "rgb");
+  validateLicParameters(options.lic, static_cast<int>(shape.rows), static_cast<int>(shape.cols));
   validateColoringOptions(options.coloring, static_cast<int>(shape.rows),
                           static_cast<int>(shape.cols));
 
@@ -86,6 +109,9 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
     const std::string warnings = source.warnings();
     if (!warnings.empty()) options.warning(warnings);
   }
+  // Cells with no data do not set the colours of those that have some.
+  if (options.lic.mask != LicMask::kNone)
+    maxMagnitude = largestUnmaskedMagnitude(*grid, options.lic);
   PictureCells pictureCells{grid->rows, grid->cols, grid->accum.data(), grid->vectors.data(),
                             maxMagnitude};
   // What needs only the field (a log scale with no positive value) fails before the pass.
@@ -93,7 +119,7 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
   if (shared != nullptr) shared->colors = magnitudeColorMap();
   {
     const CurrentGridScope current(shared != nullptr ? &shared->currentGrid : nullptr, *grid);
-    computeLIC(*grid, options.execution);
+    computeLIC(*grid, options.lic, options.execution);
   }
 
   if (targets.maxMagnitude != nullptr) *targets.maxMagnitude = maxMagnitude;

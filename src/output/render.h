@@ -9,15 +9,18 @@
 #include "grid/reg_grid.h"
 #include "input/field_source.h"
 #include "lic/compute_lic.h"
+#include "lic/lic_parameters.h"
 #include "output/color_map.h"
 #include "output/coloring_options.h"
 #include "output/picture_writer.h"
 
 namespace fastlic {
 
-/// Everything a call can choose. The execution options (kernel, threads, progress) never change a
-/// bit of the result.
+/// Everything a call can choose. The LIC parameters and the colouring decide the picture; the
+/// execution options (kernel, threads, progress) never change a bit of it.
 struct RenderOptions {
+  /// What the convolution computes; the defaults are the fixed picture.
+  LicParameters lic;
   /// How the picture is coloured from the intensities; the defaults are the magnitude colours.
   ColoringOptions coloring;
   /// How the LIC pass runs.
@@ -26,10 +29,10 @@ struct RenderOptions {
   std::function<void(const std::string&)> warning;
 };
 
-
 /// Throws std::invalid_argument naming the option and its range when a value is out of range
-/// ("threads must be 1 to 1024") or cannot run here (a kernel this processor lacks). The checks
-/// that need the grid's shape or values are made by render.
+/// ("half-length must be 1 to 1000", "threads must be 1 to 1024") or cannot run here (a kernel
+/// this processor lacks). The checks that need the grid's shape (a mask's, a scalar's) or values
+/// are made by render.
 void validate(const RenderOptions& options);
 
 /// Bytes per pixel of the pictures options give: 4 with alpha, 3 without.
