@@ -6,8 +6,10 @@
 //   render_memory [SIZE [THREADS]]   (SIZE x SIZE cells, 4096 and 1 by default)
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "bench_support.h"
 #include "output/render.h"
@@ -21,11 +23,16 @@ int main(int argc, char** argv) {
   }
   long long rendered = 0;
   {
-    const auto grid = fastlic::bench::sampleGrid(fastlic::SampleFlow::kMix, size, size);
-    fastlic::LicOptions options;
-    options.threads = threads;
-    const fastlic::Rendering picture = fastlic::renderGrid(*grid, options);
-    rendered = static_cast<long long>(picture.rgb.size());
+    fastlic::FilledGridSource source(
+        fastlic::bench::sampleGrid(fastlic::SampleFlow::kMix, size, size));
+    fastlic::RenderOptions options;
+    options.execution.threads = threads;
+    std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(size) *
+                                  static_cast<std::size_t>(size));
+    fastlic::RenderTargets targets;
+    targets.rgb = rgb;
+    fastlic::render(source, options, targets);
+    rendered = static_cast<long long>(rgb.size());
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
