@@ -295,7 +295,7 @@ std::vector<BadCase> badCases() {
       {"seed_beyond_32_bits", "--vectors v8c.npy --noise 4294967296" + picture, 2,
        "--noise: '4294967296' is not a whole number from 0 to 4294967295"},
       {"other_picture_format", "--vectors v8c.npy --noise 1 -o old.gif", 2,
-       "--output: 'old.gif': the picture's format follows the extension, .ppm or .png (or - for "
+       "--output: 'old.gif': the picture's format follows the extension, .ppm, .png or .npy (or - for "
        "standard output)"},
       {"size_too_large_to_index", "--vectors v.txt --noise 1 --size 100000x100000" + picture, 1,
        "--size 100000x100000: the grid" + kTooLarge},
@@ -446,7 +446,10 @@ TEST(CliOptionsTest, HelpExplainsEveryOptionAndVersionNamesTheRelease) {
     EXPECT_EQ(help.err, "");
     for (const char* option : {"--vectors FILE", "--texture FILE", "--noise SEED",
                                "--size ROWSxCOLS", "-o, --output FILE", "--threads N", "--isa NAME",
-                               "--version", "Example:", "fastlic --vectors vortex.npy"}) {
+                               "--version", "Example:", "fastlic --vectors vortex.npy",
+                               "--color WHAT", "--cmap MAP", "--vmin X", "--vmax X", "--log",
+                               "--centered", "--contrast HOW", "--floor F", "--alpha [intensity]",
+                               "--background R,G,B", "--gray16", "FILE.npy"}) {
       EXPECT_NE(help.out.find(option), std::string::npos) << flag << " lacks " << option;
     }
   }
