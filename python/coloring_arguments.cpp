@@ -73,7 +73,8 @@ void readColor(const py::handle& color, long long rows, long long cols, Coloring
     }
     throw py::value_error(std::string("color must be ") + expected + "; got '" + name + "'");
   }
-  if (color.is_none()) throw py::type_error(std::string("color must be ") + expected + ", not None");
+  if (color.is_none())
+    throw py::type_error(std::string("color must be ") + expected + ", not None");
   const auto values = realValues(color, "color", "an array");
   if (values.ndim() != 2 || values.shape(0) != rows || values.shape(1) != cols) {
     throw py::value_error("color: shape " + shapeText(values) + " differs from the field's (" +
@@ -89,13 +90,15 @@ void readColormap(const py::handle& cmap, ColoringOptions& options) {
     return;
   }
   if (cmap.is_none()) {
-    throw py::type_error("cmap must be a colour map's name or an (n, 3) array of RGB points, not None");
+    throw py::type_error(
+        "cmap must be a colour map's name or an (n, 3) array of RGB points, not None");
   }
   const auto points = realValues(cmap, "cmap", "a colour map's name or an (n, 3) array");
   if (points.ndim() != 2 || points.shape(1) != 3) {
-    throw py::value_error("cmap: an array of control points has shape (n, 3), red, green and blue "
-                          "on 0 to 255; got shape " +
-                          shapeText(points));
+    throw py::value_error(
+        "cmap: an array of control points has shape (n, 3), red, green and blue "
+        "on 0 to 255; got shape " +
+        shapeText(points));
   }
   const double* value = points.data();
   for (py::ssize_t k = 0; k < points.shape(0); ++k, value += 3) {

@@ -6,14 +6,14 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <tuple>
-#include <vector>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "input/uniform_noise.h"
 #include "lic/compute_lic.h"
@@ -256,7 +256,8 @@ void addColoringFlags(CLI::App& app, ColoringFlags& flags) {
       app.add_option("--floor", flags.floor)->type_name("F"),
       app.add_option("--background", flags.background)->type_name("R,G,B"),
   };
-  flags.alphaOption = app.add_option("--alpha", flags.alpha)->expected(0, 1)->type_name("intensity");
+  flags.alphaOption =
+      app.add_option("--alpha", flags.alpha)->expected(0, 1)->type_name("intensity");
   flags.colourOptions.push_back(flags.alphaOption);
   flags.gray16Option = app.add_flag("--gray16", flags.gray16);
 }
@@ -308,8 +309,8 @@ std::optional<std::string> applyColoringFlags(const ColoringFlags& flags, RunOpt
     options.colormapFile = flags.cmap;
   }
 
-  for (const auto& [text, bound, name] :
-       {std::tuple{&flags.vmin, &coloring.vmin, "--vmin"}, {&flags.vmax, &coloring.vmax, "--vmax"}}) {
+  for (const auto& [text, bound, name] : {std::tuple{&flags.vmin, &coloring.vmin, "--vmin"},
+                                          {&flags.vmax, &coloring.vmax, "--vmax"}}) {
     if (text->empty()) continue;
     *bound = decimal(*text);
     if (!*bound) return std::string(name) + ": '" + *text + "' is not a number";
@@ -399,10 +400,11 @@ int printAndExit(const std::string& text) {
 
 std::string withColoringFlag(const std::string& message) {
   static constexpr std::pair<std::string_view, std::string_view> kFlags[] = {
-      {"color", "--color"},       {"colormap", "--cmap"}, {"vmin", "--vmin"},
-      {"vmax", "--vmax"},         {"log", "--log"},       {"centered", "--centered"},
-      {"contrast", "--contrast"}, {"floor", "--floor"},   {"alpha", "--alpha"},
-      {"background", "--background"}};
+      {"color", "--color"},       {"colormap", "--cmap"},
+      {"vmin", "--vmin"},         {"vmax", "--vmax"},
+      {"log", "--log"},           {"centered", "--centered"},
+      {"contrast", "--contrast"}, {"floor", "--floor"},
+      {"alpha", "--alpha"},       {"background", "--background"}};
   const std::size_t colon = message.find(':');
   if (colon == std::string::npos) return message;
   const std::string_view option = std::string_view(message).substr(0, colon);
