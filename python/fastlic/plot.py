@@ -84,7 +84,8 @@ def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnit
     overlay : bool or float, keyword-only
         Instead of colours, the LIC as a translucent black layer over what ax shows: each
         cell's alpha is overlay * (1 - intensity / 255), so that with 1 whatever lies below is
-        darkened exactly as fastlic darkens its own colours. True is 0.7.
+        darkened exactly as fastlic darkens its own colours. True is 0.7. The layer keeps
+        ax's aspect and lies over images, meshes and filled contours, under lines and text.
     **lic_parameters
         Passed to fastlic.lic: seed, threads, isa and the LIC's own parameters.
 
@@ -142,6 +143,8 @@ def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnit
     # A cell without an intensity (masked by the LIC) shows what lies below.
     rgba[np.isnan(intensity), 3] = 0.0
 
-    keep = {"aspect": ax.get_aspect()} if overlay is not False else {}
+    # An overlay keeps the Axes' aspect and lies over images, meshes and filled contours
+    # (z-order 0 and 1) but under lines and text (2 and up).
+    keep = {"aspect": ax.get_aspect(), "zorder": 1.5} if overlay is not False else {}
     image = ax.imshow(rgba, extent=extent, origin=origin, **keep)
     return image, mappable
