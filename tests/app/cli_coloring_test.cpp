@@ -24,7 +24,6 @@ namespace {
 const std::string kFastlic = FASTLIC_EXE;
 constexpr int kRows = 37;
 constexpr int kCols = 53;
-constexpr int kCells = kRows * kCols;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
