@@ -33,6 +33,7 @@ struct Inputs {
   std::vector<double> pairs;
   std::vector<int> texture;
   std::vector<double> scalar;
+  std::vector<double> wholeScalar;  // as an int16 .npy holds it
   std::vector<ColorPoint> mapPoints{{0, 0, 40}, {255, 128.5, 0}, {255, 255, 255}};
 
   Inputs() {
@@ -46,6 +47,7 @@ struct Inputs {
         pairs.push_back(v.y);
         texture.push_back(static_cast<int>(noise() % 256));
         textureValues.push_back(texture.back());
+        wholeScalar.push_back(i * kCols + j - 900);
         const bool hole = i >= 10 && i < 16 && j >= 20 && j < 30;
         scalar.push_back(hole ? std::nan("") : std::sin(0.2 * i) * (j - 20.5));
         char text[32];
@@ -59,6 +61,8 @@ struct Inputs {
                        support::npyIntFile("<i4", true, {kRows, kCols}, textureValues));
     support::writeFile(dir / "q.npy", support::npyFloatFile(">f8", true, {kRows, kCols}, scalar));
     support::writeFile(dir / "q.txt", scalarText);
+    std::vector<std::int64_t> whole(wholeScalar.begin(), wholeScalar.end());
+    support::writeFile(dir / "qi.npy", support::npyIntFile(">i2", true, {kRows, kCols}, whole));
     support::writeFile(dir / "map.txt",
                        "# dark blue, orange, white\n0 0 40\n255 128.5 0\n\n255\t255 255\n");
   }
@@ -136,6 +140,12 @@ std::vector<Case> cases() {
          o.alpha = AlphaMode::kIntensity;
          o.contrast = Contrast::kStretch;
          o.colormap = "cividis";
+       }},
+      {"scalar_int16_npy_magma", "--color qi.npy --cmap magma", "out.ppm",
+       [](ColoringOptions& o) {
+         o.color = ColorSource::kScalar;
+         o.scalar = inputs().wholeScalar;
+         o.colormap = "magma";
        }},
       {"gray16", "--gray16", "out.png", [](ColoringOptions&) {}, true},
       {"npy_intensities", "", "out.npy", [](ColoringOptions&) {}},
