@@ -18,9 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "coloring_arguments.h"
 #include "field_arrays.h"
 #include "input/field_source.h"
 #include "lic/compute_lic.h"
+#include "output/coloring_options.h"
 #include "output/render.h"
 
 namespace py = pybind11;
@@ -108,11 +110,17 @@ enum class Product { kIntensity, kPicture };
 // engine runs; the result array is reachable from nowhere else yet, so it needs no lock either.
 // The one call into the engine: the grid already holds the arrays, and render does the rest
 // without the interpreter lock, asking for it back only to look for a signal.
-py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions execution, Product product) {
+py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions execution, Product product,
+                    ColoringOptions coloring = {}) {
   std::vector<py::ssize_t> shape = shapeOf(*grid);
   RenderOptions options;
   options.execution = std::move(execution);
-  validate(options);
+  options.coloring = std::move(coloring);
+  try {
+    validate(options);
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(withColoringKeyword(error.what()));
+  }
   const auto cells = static_cast<std::size_t>(grid->rows) * static_cast<std::size_t>(grid->cols);
   py::array result;
   RenderTargets targets;
@@ -135,6 +143,9 @@ py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions execution, Product
     render(source, options, targets);
   } catch (const PassInterrupted&) {
     signals.raise();
+  } catch (const std::invalid_argument& error) {
+    // What needs the field's values: a log scale over no positive value, a one-sided range.
+    throw py::value_error(withColoringKeyword(error.what()));
   } catch (const std::bad_alloc&) {
     raiseMemoryError("not enough memory for the LIC pass");
   }
@@ -148,9 +159,12 @@ py::array lic(const py::object& u, const py::object& v, const py::object& textur
 }
 
 py::array render(const py::object& u, const py::object& v, const py::object& texture,
-                 const py::object& seed, const py::object& threads, const py::object& isa) {
+                 const py::object& seed, const py::object& threads, const py::object& isa,
+                 const py::dict& coloring) {
   std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
-  return runEngine(std::move(field), executionOptions(threads, isa), Product::kPicture);
+  ColoringOptions options = coloringArguments(coloring, field->rows, field->cols);
+  return runEngine(std::move(field), executionOptions(threads, isa), Product::kPicture,
+                   std::move(options));
 }
 
 // For the benchmark script, which compares a call against the engine's LIC pass alone; so this
@@ -185,7 +199,10 @@ PYBIND11_MODULE(_core, m) {
   m.def("lic", &lic, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(), py::arg("seed"),
         py::arg("threads"), py::arg("isa"), "fastlic.lic, without defaults");
   m.def("render", &render, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(),
-        py::arg("seed"), py::arg("threads"), py::arg("isa"), "fastlic.render, without defaults");
+        py::arg("seed"), py::arg("threads"), py::arg("isa"), py::arg("coloring"),
+        "fastlic.render, without defaults; coloring holds its colouring keywords");
+  m.def("colormaps", &fastlic::colormapNames,
+        "The names of the colour maps, \"classic\" first; each but classic also with \"_r\".");
   m.def("lic_pass_times", &licPassTimes, py::arg("u"), py::arg("v"), py::arg("texture"),
         py::kw_only(), py::arg("seed"), py::arg("threads"), py::arg("isa"),
         "Reads the arguments as lic() does and returns how long the engine's LIC pass alone took "

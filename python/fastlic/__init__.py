@@ -11,11 +11,13 @@ picture. In the runner's vector file the pair for a cell is (v, u).
 The interpreter lock is released while the engine runs: calls on several threads run at once and
 give the same results as one after the other. Ctrl-C stops a long call within a fraction of a
 second. The functions are plain module functions, so they pickle and run in process pools.
+
+fastlic.plot (imported on use; it needs matplotlib) draws the LIC into a matplotlib Axes.
 """
 
 from . import _core
 
-__all__ = ["lic", "render", "available_isas"]
+__all__ = ["lic", "render", "available_isas", "colormaps"]
 
 
 def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
@@ -71,32 +73,83 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
     return _core.lic(u, v, texture, seed=seed, threads=threads, isa=isa)
 
 
-def render(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
+def render(u, v, texture=None, *, seed=1, threads=1, isa="auto",
+           # Colouring (fastlic.colormaps() lists the maps; docs/colouring.md has the rules).
+           color="magnitude", cmap="classic", vmin=None, vmax=None, log=False, centered=False,
+           contrast="none", floor=0.0, alpha=False, background=(255, 255, 255)):
     """The coloured LIC picture of the field (u, v): the pixels the fastlic runner writes.
 
-    Each pixel is the colour of the cell's magnitude relative to the largest magnitude of
-    the field (grey for none, through dark red and red, to blue from three quarters up),
-    darkened by the cell's LIC intensity over 255; channels are rounded (halves away from
-    zero) and clamped to 0..255. Cells whose relative magnitude is not finite (NaN or
-    infinite vectors, or an all-zero field) are coloured as magnitude 0.
+    By default each pixel is the colour of the cell's magnitude relative to the largest
+    magnitude of the field (grey for none, through dark red and red, to blue from three
+    quarters up), darkened by the cell's LIC intensity over 255; channels are rounded
+    (halves away from zero) and clamped to 0..255. Cells whose relative magnitude is not
+    finite (NaN or infinite vectors, or an all-zero field) are coloured as magnitude 0.
+    The colouring keywords give the same pixels as the runner's flags of the same names
+    (--color, --cmap, --vmin, --vmax, --log, --centered, --contrast, --floor, --alpha,
+    --background).
 
     Parameters
     ----------
     u, v, texture, seed, threads, isa
         As for lic(): u across the picture (columns), v down the picture (rows).
+    color : "magnitude", "none" or array_like, keyword-only
+        What colours a cell: its magnitude (the default); nothing ("none": the
+        intensity alone, as a grey level from black to white); or a scalar, an array of
+        the field's shape (rows, cols) of any real dtype. Cells whose scalar is NaN (or
+        masked, for a masked array) take the background colour.
+    cmap : str or array_like of shape (n, 3), keyword-only
+        The colour map: one of colormaps() ("classic", the default, "gray", "viridis",
+        "magma", "inferno", "plasma", "cividis", "coolwarm", "RdBu"), any but classic
+        reversed with the suffix "_r"; or n >= 2 control points red, green, blue on
+        0..255, the first at the bottom of the range, spread evenly and interpolated
+        linearly.
+    vmin, vmax : float or None, keyword-only
+        The values at the two ends of the map. None: 0 and the largest magnitude for
+        magnitudes; the scalar's smallest and largest finite values for a scalar (the
+        smallest positive one with log).
+    log : bool, keyword-only
+        A logarithmic scale (log10); values <= 0 take the background colour.
+    centered : bool, keyword-only
+        A range symmetric about 0, [-h, h] with h the larger of |vmin| and |vmax|, for
+        the diverging maps.
+    contrast : str or tuple, keyword-only
+        "none" (the default); "stretch" or "stretch:P" or ("stretch", P): the P-th and
+        (100 - P)-th percentile of the intensities to 0 and 255, clipping (P from 0 to 50,
+        2 when not given); "equalize": histogram equalisation of the intensities.
+    floor : float, keyword-only
+        0 (the default) to 1: each colour is scaled by floor + (1 - floor) * intensity /
+        255, so 1 leaves the colours without streaks.
+    alpha : False, True or "intensity", keyword-only
+        False: RGB. True: RGBA, background cells transparent, every other cell opaque.
+        "intensity": RGBA, background cells transparent, every other cell's alpha its
+        (contrasted) intensity, for overlays.
+    background : (r, g, b), keyword-only
+        Three integers 0..255, the colour of background cells (default white).
 
     Returns
     -------
-    numpy.ndarray of uint8, shape (rows, cols, 3)
-        Red, green and blue of every cell; row 0 is the top of the picture, ready for
-        matplotlib's imshow or any image writer.
+    numpy.ndarray of uint8, shape (rows, cols, 3), or (rows, cols, 4) with alpha
+        Red, green, blue (and alpha) of every cell; row 0 is the top of the picture,
+        ready for matplotlib's imshow or any image writer.
 
     Raises
     ------
     TypeError, ValueError, MemoryError, KeyboardInterrupt
-        As for lic().
+        As for lic(). A colouring keyword of the wrong type raises TypeError, a bad value
+        ValueError naming the keyword: an unknown map, vmin >= vmax, log with no positive
+        value, a stretch P outside 0..50, a floor outside 0..1, a color array of another
+        shape than the field's.
     """
-    return _core.render(u, v, texture, seed=seed, threads=threads, isa=isa)
+    coloring = {"color": color, "cmap": cmap, "vmin": vmin, "vmax": vmax, "log": log,
+                "centered": centered, "contrast": contrast, "floor": floor, "alpha": alpha,
+                "background": background}
+    return _core.render(u, v, texture, seed=seed, threads=threads, isa=isa, coloring=coloring)
+
+
+def colormaps():
+    """The names of the colour maps render(cmap=...) takes, "classic" first, as a tuple; every
+    one but "classic" is also taken reversed, with the suffix "_r"."""
+    return tuple(_core.colormaps())
 
 
 def available_isas():

@@ -30,8 +30,22 @@ def render(
     seed: int = 1,
     threads: int = 1,
     isa: Isa = "auto",
+    color: Literal["magnitude", "none"] | npt.ArrayLike = "magnitude",
+    cmap: str | npt.ArrayLike = "classic",
+    vmin: float | None = None,
+    vmax: float | None = None,
+    log: bool = False,
+    centered: bool = False,
+    contrast: str | tuple[Literal["stretch"], float] = "none",
+    floor: float = 0.0,
+    alpha: bool | Literal["intensity"] = False,
+    background: tuple[int, int, int] = (255, 255, 255),
 ) -> npt.NDArray[np.uint8]:
-    """The coloured picture, uint8 of shape (rows, cols, 3): the pixels the runner writes."""
+    """The coloured picture, uint8 of shape (rows, cols, 3), or (rows, cols, 4) with alpha: the
+    pixels the runner writes with the same colouring flags."""
+
+def colormaps() -> tuple[str, ...]:
+    """The names render(cmap=...) takes, "classic" first; each but classic also with "_r"."""
 
 def available_isas() -> tuple[str, ...]:
     """The isa= choices this processor can run besides "auto", fastest first."""

@@ -336,6 +336,27 @@ bool needsSwap(const NpyHeader& header) {
   return header.itemSize > 1 && header.bigEndian != (std::endian::native == std::endian::big);
 }
 
+template <typename T, bool kSwap>
+void copyScalars(std::istream& in, const NpyHeader& header, const NpyGridShape& shape,
+                 std::vector<double>& values) {
+  copyData(
+      in, header, shape, 1,
+      [](const std::byte* at) { return static_cast<double>(loadElement<T, kSwap>(at)); },
+      [&](std::int64_t cell, std::int64_t, double value) {
+        values[static_cast<std::size_t>(cell)] = value;
+      });
+}
+
+template <typename T>
+void copyScalarsAs(std::istream& in, const NpyHeader& header, const NpyGridShape& shape,
+                   std::vector<double>& values) {
+  if (needsSwap(header)) {
+    copyScalars<T, true>(in, header, shape, values);
+  } else {
+    copyScalars<T, false>(in, header, shape, values);
+  }
+}
+
 template <typename T>
 void copyTextureAs(std::istream& in, const NpyHeader& header, const NpyGridShape& shape,
                    RegGrid& grid) {
@@ -405,6 +426,40 @@ NpyGridShape npyTextureShape(const NpyHeader& header) {
                    " cannot hold a texture: it must be an integer type");
   }
   return gridShape(header, 2, "(rows, cols)");
+}
+
+NpyGridShape npyScalarShape(const NpyHeader& header) {
+  return gridShape(header, 2, "(rows, cols)");
+}
+
+std::vector<double> readNpyScalars(std::istream& in, const NpyHeader& header) {
+  const NpyGridShape shape = npyScalarShape(header);
+  std::vector<double> values(static_cast<std::size_t>(cellCount(shape)));
+  const bool isSigned = header.kind == 'i';
+  if (header.kind == 'f') {
+    header.itemSize == 4 ? copyScalarsAs<float>(in, header, shape, values)
+                         : copyScalarsAs<double>(in, header, shape, values);
+    return values;
+  }
+  switch (header.itemSize) {
+    case 1:
+      isSigned ? copyScalarsAs<std::int8_t>(in, header, shape, values)
+               : copyScalarsAs<std::uint8_t>(in, header, shape, values);
+      break;
+    case 2:
+      isSigned ? copyScalarsAs<std::int16_t>(in, header, shape, values)
+               : copyScalarsAs<std::uint16_t>(in, header, shape, values);
+      break;
+    case 4:
+      isSigned ? copyScalarsAs<std::int32_t>(in, header, shape, values)
+               : copyScalarsAs<std::uint32_t>(in, header, shape, values);
+      break;
+    default:
+      isSigned ? copyScalarsAs<std::int64_t>(in, header, shape, values)
+               : copyScalarsAs<std::uint64_t>(in, header, shape, values);
+      break;
+  }
+  return values;
 }
 
 void readNpyVectors(std::istream& in, const NpyHeader& header, RegGrid& grid,

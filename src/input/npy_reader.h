@@ -57,6 +57,10 @@ NpyGridShape npyVectorShape(const NpyHeader& header);
 /// rows and cols at least 1. Throws NpyError otherwise.
 NpyGridShape npyTextureShape(const NpyHeader& header);
 
+/// The grid size of a scalar per cell: the header must declare a float or integer dtype with
+/// shape (rows, cols), rows and cols at least 1. Throws NpyError otherwise.
+NpyGridShape npyScalarShape(const NpyHeader& header);
+
 /// The shape as NumPy prints it, such as "(256, 256, 2)".
 std::string npyShapeText(const std::vector<std::int64_t>& shape);
 
@@ -70,6 +74,10 @@ void readNpyVectors(std::istream& in, const NpyHeader& header, RegGrid& grid, do
 /// Copies the data of a texture into grid's texture plane, as readNpyVectors does; values
 /// beyond the int range saturate to its limits. Throws as readNpyVectors.
 void readNpyTexture(std::istream& in, const NpyHeader& header, RegGrid& grid);
+
+/// The data of a scalar per cell (npyScalarShape), row-major, each element converted to the nearest
+/// double. Throws NpyError when the data ends early.
+std::vector<double> readNpyScalars(std::istream& in, const NpyHeader& header);
 
 /// The bytes of data header declares: its elements times their size. Throws NpyError when that
 /// does not fit 64 bits.

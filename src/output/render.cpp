@@ -17,8 +17,7 @@ void validate(const RenderOptions& options) {
   if (options.execution.threads < 1 || options.execution.threads > kMostLicThreads) {
     throw std::invalid_argument("threads must be 1 to " + std::to_string(kMostLicThreads));
   }
-  if (options.coloring.alpha != AlphaMode::kNone ||
-      options.coloring.color != ColorSource::kScalar) {
+  if (options.coloring.color != ColorSource::kScalar) {
     // The scalar's shape is checked with the grid's; everything else here.
     validateColoringOptions(options.coloring, 1, 1);
   } else {

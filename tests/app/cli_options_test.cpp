@@ -109,6 +109,19 @@ struct Inputs {
     write("t_other_shape.npy", support::npyIntFile("|u1", false, {kRows, kCols - 1},
                                                    std::vector<std::int64_t>(kCells - kRows, 1)));
     write("t_trunc.npy", tu1.substr(0, tu1.size() - 1));
+    // Colouring inputs that cannot be used.
+    write("q_wrong_shape.npy",
+          support::npyFloatFile("<f8", false, {kCols, kRows}, std::vector<double>(kCells, 1.0)));
+    write("q_negative.npy",
+          support::npyFloatFile("<f4", false, textureShape, std::vector<double>(kCells, -2.0)));
+    write("q_short.txt", "1 2 3\n");
+    std::string zeroPairs;
+    for (int k = 0; k < 16; ++k) zeroPairs += "0 0\n";
+    write("zero.txt", zeroPairs);
+    write("q_word.txt", "1 2 three\n");
+    write("map_one_point.txt", "# one\n0 0 0\n");
+    write("map_bad_channel.txt", "0 0 0\n255 256 0\n");
+    write("map_two_numbers.txt", "0 0 0\n255 255\n");
     fs::create_directory(dir / "adir");
     fs::create_directory(dir / "adir.png");
     if (support::runIn(dir.path(), quoted(kSample) + " . saddle 9").exitStatus != 0) {
@@ -295,7 +308,8 @@ std::vector<BadCase> badCases() {
       {"seed_beyond_32_bits", "--vectors v8c.npy --noise 4294967296" + picture, 2,
        "--noise: '4294967296' is not a whole number from 0 to 4294967295"},
       {"other_picture_format", "--vectors v8c.npy --noise 1 -o old.gif", 2,
-       "--output: 'old.gif': the picture's format follows the extension, .ppm or .png (or - for "
+       "--output: 'old.gif': the picture's format follows the extension, .ppm, .png or .npy (or - "
+       "for "
        "standard output)"},
       {"size_too_large_to_index", "--vectors v.txt --noise 1 --size 100000x100000" + picture, 1,
        "--size 100000x100000: the grid" + kTooLarge},
@@ -368,6 +382,72 @@ std::vector<BadCase> badCases() {
        "old.ppm: cannot write: File too large"},
       {"standard_output_fails", "--vectors v8c.npy --noise 1 > /dev/full", 1,
        "could not write the picture to standard output"},
+
+      // Colouring: values the engine refuses are usage errors, files that cannot be used are
+      // bad input; either way before anything is written.
+      {"unknown_colour_map", "--vectors v8c.npy --noise 1 --cmap viridian" + picture, 2,
+       "--cmap: 'viridian' is neither a colour map (classic, gray, viridis"},
+      {"reversed_classic", "--vectors v8c.npy --noise 1 --cmap classic_r" + picture, 2,
+       "--cmap: 'classic_r' is neither a colour map"},
+      {"vmin_not_below_vmax", "--vectors v8c.npy --noise 1 --vmin 2 --vmax 2" + picture, 2,
+       "--vmin: 2 must be below vmax 2"},
+      {"vmin_not_a_number", "--vectors v8c.npy --noise 1 --vmin 1,5" + picture, 2,
+       "--vmin: '1,5' is not a number"},
+      {"vmax_not_finite", "--vectors v8c.npy --noise 1 --vmax inf" + picture, 2,
+       "--vmax: inf is not a finite number"},
+      {"log_with_no_positive_value",
+       "--vectors v8c.npy --noise 1 --color q_negative.npy --log" + picture, 2,
+       "--log: the scalar holds no positive finite value"},
+      {"log_of_an_all_zero_field_to_standard_output",
+       "--vectors zero.txt --noise 1 --size 4x4 --log", 2,
+       "--log: the magnitudes hold no positive finite value"},
+      {"log_centered", "--vectors v8c.npy --noise 1 --log --centered" + picture, 2,
+       "--centered: a log scale cannot be centred on 0"},
+      {"stretch_above_50", "--vectors v8c.npy --noise 1 --contrast stretch:50.5" + picture, 2,
+       "--contrast: the stretch percentile 50.5 is outside 0 to 50"},
+      {"stretch_below_0", "--vectors v8c.npy --noise 1 --contrast stretch:-1" + picture, 2,
+       "--contrast: the stretch percentile -1 is outside 0 to 50"},
+      {"contrast_unknown", "--vectors v8c.npy --noise 1 --contrast gamma" + picture, 2,
+       "--contrast: 'gamma' is not none, stretch, stretch:P or equalize"},
+      {"floor_above_1", "--vectors v8c.npy --noise 1 --floor 1.5" + picture, 2,
+       "--floor: 1.5 is outside 0 to 1"},
+      {"floor_below_0", "--vectors v8c.npy --noise 1 --floor -0.5" + picture, 2,
+       "--floor: -0.5 is outside 0 to 1"},
+      {"alpha_in_a_ppm_file", "--vectors v8c.npy --noise 1 --alpha -o old.ppm", 2,
+       "--alpha: a PPM picture has no alpha channel"},
+      {"alpha_on_standard_output", "--vectors v8c.npy --noise 1 --alpha intensity", 2,
+       "--alpha: a PPM picture has no alpha channel"},
+      {"alpha_unknown", "--vectors v8c.npy --noise 1 --alpha=opaque" + picture, 2,
+       "--alpha: 'opaque' is not intensity"},
+      {"background_out_of_range", "--vectors v8c.npy --noise 1 --background 0,256,0" + picture, 2,
+       "--background: '0,256,0' is not R,G,B, three integers 0 to 255"},
+      {"background_two_channels", "--vectors v8c.npy --noise 1 --background 0,0" + picture, 2,
+       "--background: '0,0' is not R,G,B"},
+      {"gray16_in_a_ppm_file", "--vectors v8c.npy --noise 1 --gray16 -o old.ppm", 2,
+       "--gray16: the 16-bit grey picture is a PNG"},
+      {"colours_for_a_gray16_picture", "--vectors v8c.npy --noise 1 --gray16 --cmap gray" + picture,
+       2, "--cmap: a 16-bit grey PNG has no colours"},
+      {"colours_for_npy_intensities", "--vectors v8c.npy --noise 1 --floor 0.5 -o new.npy", 2,
+       "--floor: a .npy file of the intensities has no colours"},
+      {"scalar_of_the_wrong_shape",
+       "--vectors v8c.npy --noise 1 --color q_wrong_shape.npy" + picture, 1,
+       "--color q_wrong_shape.npy: shape (53, 37) differs from the grid's 37 x 53"},
+      {"scalar_text_too_short", "--vectors v8c.npy --noise 1 --color q_short.txt" + picture, 1,
+       "--color q_short.txt: holds 3 values; the 37 x 53 grid needs one per cell, 1961"},
+      {"scalar_text_not_a_number", "--vectors v8c.npy --noise 1 --color q_word.txt" + picture, 1,
+       "--color q_word.txt: value 3, 'three', is not a number"},
+      {"scalar_file_missing", "--vectors v8c.npy --noise 1 --color nothing.npy" + picture, 1,
+       "--color nothing.npy: cannot open: No such file or directory"},
+      {"scalar_not_numbers", "--vectors v8c.npy --noise 1 --color bad_magic.npy" + picture, 1,
+       "--color bad_magic.npy: bad magic: not a .npy file"},
+      {"colour_map_of_one_point", "--vectors v8c.npy --noise 1 --cmap map_one_point.txt" + picture,
+       1, "--cmap map_one_point.txt: holds 1 control points; a colour map needs at least 2"},
+      {"colour_map_channel_above_255",
+       "--vectors v8c.npy --noise 1 --cmap map_bad_channel.txt" + picture, 1,
+       "--cmap map_bad_channel.txt: line 2: '255 256 0' has a channel outside 0 to 255"},
+      {"colour_map_line_of_two_numbers",
+       "--vectors v8c.npy --noise 1 --cmap map_two_numbers.txt" + picture, 1,
+       "--cmap map_two_numbers.txt: line 2: '255 255' is not three numbers \"r g b\" on 0 to 255"},
   };
 }
 
@@ -444,9 +524,28 @@ TEST(CliOptionsTest, HelpExplainsEveryOptionAndVersionNamesTheRelease) {
     const support::ProcessResult help = support::runIn(dir.path(), quoted(kFastlic) + " " + flag);
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* option : {"--vectors FILE", "--texture FILE", "--noise SEED",
-                               "--size ROWSxCOLS", "-o, --output FILE", "--threads N", "--isa NAME",
-                               "--version", "Example:", "fastlic --vectors vortex.npy"}) {
+    for (const char* option : {"--vectors FILE",
+                               "--texture FILE",
+                               "--noise SEED",
+                               "--size ROWSxCOLS",
+                               "-o, --output FILE",
+                               "--threads N",
+                               "--isa NAME",
+                               "--version",
+                               "Example:",
+                               "fastlic --vectors vortex.npy",
+                               "--color WHAT",
+                               "--cmap MAP",
+                               "--vmin X",
+                               "--vmax X",
+                               "--log",
+                               "--centered",
+                               "--contrast HOW",
+                               "--floor F",
+                               "--alpha [intensity]",
+                               "--background R,G,B",
+                               "--gray16",
+                               "FILE.npy"}) {
       EXPECT_NE(help.out.find(option), std::string::npos) << flag << " lacks " << option;
     }
   }

@@ -240,5 +240,9 @@ def test_signature_matches_the_stub(function):
     defaults = [ast.literal_eval(d) for d in stub.defaults + stub.kw_defaults]
     assert [p.default for p in shown.values() if p.default is not p.empty] == defaults
     shown_by_help = pydoc.render_doc(function, renderer=pydoc.plaintext)
-    assert (f"{function.__name__}(u, v, texture=None, *, seed=1, threads=1, isa='auto')"
-            in shown_by_help)
+    parts = [a.arg for a in stub.args]
+    for argument, default in zip(reversed(stub.args), reversed(stub.defaults)):
+        parts[parts.index(argument.arg)] = f"{argument.arg}={ast.literal_eval(default)!r}"
+    parts += ["*"] + [f"{a.arg}={ast.literal_eval(d)!r}"
+                      for a, d in zip(stub.kwonlyargs, stub.kw_defaults)]
+    assert f"{function.__name__}({', '.join(parts)})" in shown_by_help

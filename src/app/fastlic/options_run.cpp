@@ -11,8 +11,10 @@
 #include "app/common/fixed_run.h"
 #include "app/fastlic/picture_file.h"
 #include "app/fastlic/progress_bar.h"
+#include "input/coloring_files.h"
 #include "input/field_files.h"
 #include "input/input_error.h"
+#include "output/npy_writer.h"
 #include "output/png_writer.h"
 #include "output/ppm_writer.h"
 #include "output/render.h"
@@ -31,9 +33,31 @@ class RunFailure : public std::runtime_error {
   explicit RunFailure(const std::string& what) : std::runtime_error(what) {}
 };
 
-std::unique_ptr<PictureWriter> pictureWriter(PictureFormat format, std::ostream& out) {
-  if (format == PictureFormat::kPng) return std::make_unique<PngWriter>(out);
+std::unique_ptr<PictureWriter> pictureWriter(const RunOptions& options, std::ostream& out) {
+  switch (options.format) {
+    case PictureFormat::kPng:
+      return std::make_unique<PngWriter>(
+          out, options.gray16 ? PngWriter::Samples::kGray16 : PngWriter::Samples::kPixels);
+    case PictureFormat::kNpy:
+      return std::make_unique<NpyIntensityWriter>(out);
+    case PictureFormat::kPpm:
+      break;
+  }
   return std::make_unique<PpmWriter>(out);
+}
+
+// The colouring's files, read once the grid's shape is known: a bad file ends the run before
+// anything long starts.
+void readColoringFiles(const RunOptions& options, GridShape shape, ColoringOptions& coloring) {
+  if (!options.colorFile.empty()) {
+    coloring.scalar = readCellScalars(options.colorFile, shape, "--color " + options.colorFile);
+  }
+  if (!options.colormapFile.empty()) {
+    for (const RgbPoint& point :
+         readColorPoints(options.colormapFile, "--cmap " + options.colormapFile)) {
+      coloring.colormapPoints.push_back({point.red, point.green, point.blue});
+    }
+  }
 }
 
 int run(const RunOptions& options) {
@@ -58,6 +82,7 @@ int run(const RunOptions& options) {
   RenderOptions render = options.render;
   render.warning = [](const std::string& warnings) { std::cerr << warnings; };
   const GridShape shape = source->shape();
+  readColoringFiles(options, shape, render.coloring);
   std::optional<ProgressBar> bar;
   if (wantsProgressBar(shape.rows, shape.cols)) {
     // Drawn from the pass's first report, so that the input's warnings come before it.
@@ -71,7 +96,7 @@ int run(const RunOptions& options) {
   }
 
   std::ostream& out = file ? file->stream() : std::cout;
-  const std::unique_ptr<PictureWriter> writer = pictureWriter(options.format, out);
+  const std::unique_ptr<PictureWriter> writer = pictureWriter(options, out);
   RenderTargets targets;
   targets.writer = writer.get();
   try {
@@ -83,6 +108,10 @@ int run(const RunOptions& options) {
     }
     // A failed write is told by commit, with the system's reason; anything else is the encoder's.
     if (file->stream()) throw RunFailure(options.output, error.what());
+  } catch (const std::invalid_argument& error) {
+    // Options that do not fit the field (a log scale over no positive value), found before
+    // anything is written.
+    return reportUsageError(withColoringFlag(error.what()));
   } catch (const std::bad_alloc&) {
     throw RunFailure("not enough memory for the convolution of a grid of " +
                      std::to_string(shape.rows) + " x " + std::to_string(shape.cols) + " cells");

@@ -4,10 +4,16 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "input/uniform_noise.h"
 #include "lic/compute_lic.h"
@@ -23,6 +29,9 @@ constexpr const char* kUsageLines =
     "usage: fastlic [-h | --help | --version]\n"
     "       fastlic --vectors FILE (--texture FILE | --noise SEED) [--size ROWSxCOLS]\n"
     "               [-o FILE | --output FILE] [--threads N] [--isa NAME]\n"
+    "               [--color WHAT] [--cmap MAP] [--vmin X] [--vmax X] [--log]\n"
+    "               [--centered] [--contrast HOW] [--floor F] [--alpha [intensity]]\n"
+    "               [--background R,G,B] [--gray16]\n"
     "       fastlic --isa list\n";
 
 constexpr const char* kHelp =
@@ -49,6 +58,8 @@ constexpr const char* kHelp =
     "  --size ROWSxCOLS   the grid size, such as 512x768; needed when no input is a\n"
     "                     .npy file, and otherwise equal to the arrays' shape\n"
     "  -o, --output FILE  FILE.ppm: a plain PPM image; FILE.png: an 8-bit RGB PNG;\n"
+    "                     FILE.npy: the intensities, float64 (ROWS, COLS), exactly\n"
+    "                     those of the Python module's fastlic.lic;\n"
     "                     - (the default): a plain PPM on standard output. A picture\n"
     "                     file is written whole or not at all: a failed run leaves an\n"
     "                     earlier FILE as it was\n"
@@ -61,6 +72,35 @@ constexpr const char* kHelp =
     "                     this processor can run\n"
     "  --version          print the version and exit\n"
     "  -h, --help         print this help and exit\n"
+    "\n"
+    "Colouring (the exact rules: docs/colouring.md):\n"
+    "  --color WHAT       what colours a cell: magnitude (the default), none (the\n"
+    "                     intensity alone, as grey), or FILE: one value per cell,\n"
+    "                     ROWS x COLS decimal numbers in row-major order or a .npy\n"
+    "                     array of any float or integer type, shape (ROWS, COLS);\n"
+    "                     cells whose value is NaN take the background colour\n"
+    "  --cmap MAP         the colour map: classic (the default), gray, viridis,\n"
+    "                     magma, inferno, plasma, cividis, coolwarm or RdBu, each but\n"
+    "                     classic also reversed with _r; or FILE: one control point\n"
+    "                     \"r g b\" (0 to 255) per line, from the bottom of the range\n"
+    "                     up, spread evenly; lines starting with # are comments\n"
+    "  --vmin X, --vmax X the values at the two ends of the map (default: 0 and the\n"
+    "                     largest magnitude; for --color FILE, the file's smallest\n"
+    "                     and largest finite values)\n"
+    "  --log              a logarithmic scale; values <= 0 take the background colour\n"
+    "  --centered         a range symmetric about 0, for coolwarm and RdBu\n"
+    "  --contrast HOW     none (the default), stretch[:P] (the P-th and (100 - P)-th\n"
+    "                     percentiles of the intensities to 0 and 255, P from 0 to\n"
+    "                     50, 2 when not given) or equalize (histogram equalisation)\n"
+    "  --floor F          0 (the default) to 1: each colour is scaled by\n"
+    "                     F + (1 - F) x intensity / 255, so 1 leaves no streaks\n"
+    "  --alpha [intensity]\n"
+    "                     an RGBA PNG whose background cells are transparent; with\n"
+    "                     intensity, every other cell's alpha is its intensity\n"
+    "  --background R,G,B the colour of masked cells, NaN values and, with --log,\n"
+    "                     values <= 0: three integers 0 to 255 (default 255,255,255)\n"
+    "  --gray16           with -o FILE.png: the intensities as a 16-bit grey PNG\n"
+    "                     instead of the colours\n"
     "\n"
     "--vectors and one of --texture and --noise are required. Each input's format is\n"
     "told by its content (a .npy file starts with the bytes \\x93NUMPY), not its name.\n"
@@ -169,18 +209,185 @@ std::optional<PictureFormat> formatOf(const std::string& path) {
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == "ppm") return PictureFormat::kPpm;
   if (extension == "png") return PictureFormat::kPng;
+  if (extension == "npy") return PictureFormat::kNpy;
   return std::nullopt;
 }
 
 std::string checkOutput(const std::string& path) {
   if (path == "-" || formatOf(path)) return {};
-  return "'" + path + "': the picture's format follows the extension, .ppm or .png (or - for " +
-         "standard output)";
+  return "'" + path + "': the picture's format follows the extension, .ppm, .png or .npy (or - " +
+         "for standard output)";
 }
 
 CLI::Validator validator(std::string (*check)(const std::string&), const char* name) {
   return CLI::Validator([check](std::string& text) { return check(text); }, "", name);
 }
+
+// ---- Colouring: the flags translated into the engine's ColoringOptions. Only the spelling of a
+// value is checked here; whether the values go together is the engine's validation to say.
+
+struct ColoringFlags {
+  std::string color = "magnitude";
+  std::string cmap = "classic";
+  std::string vmin;
+  std::string vmax;
+  bool logScale = false;
+  bool centered = false;
+  std::string contrast = "none";
+  std::string floor;
+  std::string alpha;
+  std::string background;
+  bool gray16 = false;
+  // The options that change the colours, for refusing them where there are none.
+  std::vector<CLI::Option*> colourOptions;
+  CLI::Option* alphaOption = nullptr;
+  CLI::Option* gray16Option = nullptr;
+};
+
+void addColoringFlags(CLI::App& app, ColoringFlags& flags) {
+  flags.colourOptions = {
+      app.add_option("--color", flags.color)->type_name("WHAT"),
+      app.add_option("--cmap", flags.cmap)->type_name("MAP"),
+      app.add_option("--vmin", flags.vmin)->type_name("X"),
+      app.add_option("--vmax", flags.vmax)->type_name("X"),
+      app.add_flag("--log", flags.logScale),
+      app.add_flag("--centered", flags.centered),
+      app.add_option("--contrast", flags.contrast)->type_name("HOW"),
+      app.add_option("--floor", flags.floor)->type_name("F"),
+      app.add_option("--background", flags.background)->type_name("R,G,B"),
+  };
+  flags.alphaOption =
+      app.add_option("--alpha", flags.alpha)->expected(0, 1)->type_name("intensity");
+  flags.colourOptions.push_back(flags.alphaOption);
+  flags.gray16Option = app.add_flag("--gray16", flags.gray16);
+}
+
+// A decimal number spelt in full ("0.5", "-1e3", "nan", "inf"), or nothing.
+std::optional<double> decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+bool isColormapName(const std::string& name) {
+  const std::vector<std::string> names = colormapNames();
+  const auto known = [&](std::string_view base) {
+    return std::find(names.begin(), names.end(), base) != names.end();
+  };
+  if (known(name)) return true;
+  constexpr std::string_view kReversed = "_r";
+  return name.ends_with(kReversed) && name != "classic_r" &&
+         known(std::string_view(name).substr(0, name.size() - kReversed.size()));
+}
+
+std::string colormapList() {
+  std::string list;
+  for (const std::string& name : colormapNames()) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+// Fills options from flags; returns what is wrong with a value's spelling, or nothing.
+std::optional<std::string> applyColoringFlags(const ColoringFlags& flags, RunOptions& options) {
+  ColoringOptions& coloring = options.render.coloring;
+  if (flags.color == "none") {
+    coloring.color = ColorSource::kNone;
+  } else if (flags.color != "magnitude") {
+    coloring.color = ColorSource::kScalar;  // the values are read once the grid's shape is known
+    options.colorFile = flags.color;
+  }
+
+  if (isColormapName(flags.cmap)) {
+    coloring.colormap = flags.cmap;
+  } else {
+    std::error_code ignored;
+    if (!std::filesystem::exists(flags.cmap, ignored)) {
+      return "--cmap: '" + flags.cmap + "' is neither a colour map (" + colormapList() +
+             ", each but classic also with _r) nor a file of control points";
+    }
+    options.colormapFile = flags.cmap;
+  }
+
+  for (const auto& [text, bound, name] : {std::tuple{&flags.vmin, &coloring.vmin, "--vmin"},
+                                          {&flags.vmax, &coloring.vmax, "--vmax"}}) {
+    if (text->empty()) continue;
+    *bound = decimal(*text);
+    if (!*bound) return std::string(name) + ": '" + *text + "' is not a number";
+  }
+  coloring.logScale = flags.logScale;
+  coloring.centered = flags.centered;
+
+  const std::string_view contrast = flags.contrast;
+  if (contrast == "equalize") {
+    coloring.contrast = Contrast::kEqualize;
+  } else if (contrast == "stretch" || contrast.starts_with("stretch:")) {
+    coloring.contrast = Contrast::kStretch;
+    if (contrast != "stretch") {
+      const std::optional<double> percent = decimal(contrast.substr(std::strlen("stretch:")));
+      if (!percent) {
+        return "--contrast: '" + flags.contrast + "': P of stretch:P is not a number";
+      }
+      coloring.stretchPercent = *percent;
+    }
+  } else if (contrast != "none") {
+    return "--contrast: '" + flags.contrast + "' is not none, stretch, stretch:P or equalize";
+  }
+
+  if (!flags.floor.empty()) {
+    const std::optional<double> floor = decimal(flags.floor);
+    if (!floor) return "--floor: '" + flags.floor + "' is not a number";
+    coloring.floor = *floor;
+  }
+
+  if (flags.alphaOption->count() > 0) {
+    if (flags.alpha.empty() || flags.alpha == "background") {
+      coloring.alpha = AlphaMode::kBackground;
+    } else if (flags.alpha == "intensity") {
+      coloring.alpha = AlphaMode::kIntensity;
+    } else {
+      return "--alpha: '" + flags.alpha + "' is not intensity (or nothing, for background cells)";
+    }
+  }
+
+  if (!flags.background.empty()) {
+    std::array<std::uint8_t, 3> background{};
+    std::string_view rest = flags.background;
+    bool good = true;
+    for (std::size_t k = 0; k < background.size() && good; ++k) {
+      const std::size_t comma = k + 1 < background.size() ? rest.find(',') : rest.size();
+      const std::optional<long long> channel =
+          comma == std::string_view::npos ? std::nullopt : wholeNumber(rest.substr(0, comma), 256);
+      good = channel && *channel <= 255;
+      if (good) background[k] = static_cast<std::uint8_t>(*channel);
+      if (good && comma < rest.size()) rest.remove_prefix(comma + 1);
+    }
+    if (!good) {
+      return "--background: '" + flags.background + "' is not R,G,B, three integers 0 to 255";
+    }
+    coloring.background = background;
+  }
+
+  options.gray16 = flags.gray16;
+  // The formats without colours, and the one without alpha.
+  const bool colourless = options.gray16 || options.format == PictureFormat::kNpy;
+  if (options.gray16 && options.format != PictureFormat::kPng) {
+    return std::string("--gray16: the 16-bit grey picture is a PNG: give -o FILE.png");
+  }
+  for (const CLI::Option* option : flags.colourOptions) {
+    if (colourless && option->count() > 0) {
+      return option->get_name() + ": " +
+             (options.gray16 ? "a 16-bit grey PNG" : "a .npy file of the intensities") +
+             " has no colours";
+    }
+  }
+  if (coloring.alpha != AlphaMode::kNone && options.format != PictureFormat::kPng) {
+    return std::string("--alpha: a PPM picture has no alpha channel: give -o FILE.png");
+  }
+  return std::nullopt;
+}
+
+// ---- End of the colouring flags.
 
 int printAndExit(const std::string& text) {
   std::cout << text << std::flush;
@@ -190,6 +397,22 @@ int printAndExit(const std::string& text) {
 }
 
 }  // namespace
+
+std::string withColoringFlag(const std::string& message) {
+  static constexpr std::pair<std::string_view, std::string_view> kFlags[] = {
+      {"color", "--color"},       {"colormap", "--cmap"},
+      {"vmin", "--vmin"},         {"vmax", "--vmax"},
+      {"log", "--log"},           {"centered", "--centered"},
+      {"contrast", "--contrast"}, {"floor", "--floor"},
+      {"alpha", "--alpha"},       {"background", "--background"}};
+  const std::size_t colon = message.find(':');
+  if (colon == std::string::npos) return message;
+  const std::string_view option = std::string_view(message).substr(0, colon);
+  for (const auto& [name, flag] : kFlags) {
+    if (option == name) return std::string(flag) + message.substr(colon);
+  }
+  return message;
+}
 
 int reportUsageError(const std::string& message) {
   std::cerr << "fastlic: " << message << '\n' << kUsageLines << kHint;
@@ -215,6 +438,8 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   app.add_option("-o,--output", output)->type_name("FILE")->check(validator(checkOutput, "FILE"));
   app.add_option("--threads", threads)->type_name("N")->check(validator(checkThreads, "N"));
   app.add_option("--isa", isa)->type_name("NAME")->check(validator(checkIsa, "NAME"));
+  ColoringFlags coloringFlags;
+  addColoringFlags(app, coloringFlags);
 
   try {
     app.parse(argc, argv);
@@ -248,6 +473,15 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   options.format = output == "-" ? PictureFormat::kPpm : *formatOf(output);
   options.render.execution.threads = static_cast<int>(*wholeNumber(threads, kMostLicThreads));
   options.render.execution.kernel = *licKernelNamed(isa);
+
+  if (const std::optional<std::string> wrong = applyColoringFlags(coloringFlags, options)) {
+    return reportUsageError(*wrong);
+  }
+  try {
+    validate(options.render);
+  } catch (const std::invalid_argument& error) {
+    return reportUsageError(withColoringFlag(error.what()));
+  }
   return std::nullopt;
 }
 

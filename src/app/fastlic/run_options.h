@@ -9,7 +9,7 @@
 namespace fastlic {
 
 /// The picture formats of the runner.
-enum class PictureFormat { kPpm, kPng };
+enum class PictureFormat { kPpm, kPng, kNpy };
 
 /// What a run with options renders, and where to: the engine's own values, filled from the flags.
 struct RunOptions {
@@ -18,6 +18,14 @@ struct RunOptions {
   /// "-" for standard output.
   std::string output = "-";
   PictureFormat format = PictureFormat::kPpm;
+
+  // Colouring, besides render.coloring.
+  /// A 16-bit grey PNG of the intensities instead of the colours (--gray16).
+  bool gray16 = false;
+  /// Files the colouring reads once the grid's shape is known, empty when not given: one value per
+  /// cell (--color FILE) and RGB control points (--cmap FILE).
+  std::string colorFile;
+  std::string colormapFile;
 };
 
 /// Parses the arguments of a run with options. Returns the exit status when the program ends
@@ -25,6 +33,10 @@ struct RunOptions {
 /// after a usage error explained on standard error (1 when that output fails); otherwise nothing,
 /// with options filled and validated by the engine.
 std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions& options);
+
+/// The engine's message about a colouring option ("colormap: ...") with the flag that sets it
+/// ("--cmap: ..."); other messages as they are.
+std::string withColoringFlag(const std::string& message);
 
 /// Prints a usage error, the usage lines and the hint on standard error; returns status 2.
 int reportUsageError(const std::string& message);
