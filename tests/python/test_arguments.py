@@ -139,27 +139,24 @@ ERRORS = [
          r"v\[0, 0\] = 9007199254740993 has no exact float64 value"),
     case("uint64_inexact", (np.full((4, 5), 2**64 - 1, dtype=np.uint64), ok), {}, ValueError,
          "no exact float64 value"),
-    # numpy.asarray would drop the mask and read the fill values under it.
-    case("masked_u", (np.ma.masked_greater(np.arange(20.0).reshape(4, 5), 15), ok), {},
-         TypeError, r"u is a masked array.*fill the masked cells with u\.filled\(value\)"),
-    case("masked_v_nothing_masked", (ok, np.ma.masked_array(ok)), {}, TypeError,
-         r"v is a masked array.*v\.filled\(value\)"),
+    # numpy.asarray would drop the mask and read the fill values under it; u's and v's masks join
+    # the LIC mask (test_tuning.py), a texture's has no meaning.
     case("masked_texture", (ok, ok, np.ma.masked_equal(np.zeros((4, 5)), 0)), {}, TypeError,
          r"texture is a masked array.*texture\.filled\(value\)"),
-    case("masked_3d", (np.ma.masked_array(np.zeros((4, 5, 2))), ok), {}, TypeError,
-         "u is a masked array"),
-    case("texture_fraction", (ok, ok, np.full((4, 5), 0.5)), {}, ValueError,
-         r"texture must hold whole numbers.*texture\[0, 0\] is 0.5"),
-    case("texture_nan", (ok, ok, np.full((4, 5), np.nan)), {}, ValueError, "is nan"),
+    case("masked_3d", (np.ma.masked_array(np.zeros((4, 5, 2))), ok), {}, ValueError,
+         r"u must be 2-D.*\(4, 5, 2\)"),
+    case("texture_nan", (ok, ok, np.full((4, 5), np.nan)), {}, ValueError,
+         r"texture must hold finite values; texture\[0, 0\] is nan"),
     case("texture_inf", (ok, ok, np.full((4, 5), -np.inf)), {}, ValueError, "is -inf"),
     case("texture_above_int", (ok, ok, np.full((4, 5), 2**31)), {}, ValueError, "is 2147483648"),
     case("texture_below_int", (ok, ok, np.full((4, 5), -(2**31) - 1)), {}, ValueError,
          "is -2147483649"),
-    case("texture_float_too_big", (ok, ok, np.full((4, 5), 1e10)), {}, ValueError, "whole numbers"),
+    case("texture_longdouble_inexact", (ok, ok, np.full((4, 5), np.longdouble(1) / 3)), {},
+         ValueError, r"texture\[0, 0\] = 0.333.* has no exact float64 value"),
     case("texture_complex", (ok, ok, ok.astype(complex)), {}, ValueError,
-         "texture must hold whole numbers.*complex128"),
-    case("texture_bool", (ok, ok, ok.astype(bool)), {}, ValueError, "whole numbers.*bool"),
-    case("texture_strings", (ok, ok, np.full((4, 5), "1")), {}, ValueError, "whole numbers.*<U1"),
+         "texture must hold real numbers.*complex128"),
+    case("texture_bool", (ok, ok, ok.astype(bool)), {}, ValueError, "real numbers.*bool"),
+    case("texture_strings", (ok, ok, np.full((4, 5), "1")), {}, ValueError, "real numbers.*<U1"),
     case("texture_shape", (ok, ok, np.zeros((5, 4))), {}, ValueError,
          r"texture must have the shape of u and v, \(4, 5\); got shape \(5, 4\)"),
     case("texture_1d", (ok, ok, np.zeros(20)), {}, ValueError, "shape of u and v"),
@@ -240,5 +237,6 @@ def test_signature_matches_the_stub(function):
     defaults = [ast.literal_eval(d) for d in stub.defaults + stub.kw_defaults]
     assert [p.default for p in shown.values() if p.default is not p.empty] == defaults
     shown_by_help = pydoc.render_doc(function, renderer=pydoc.plaintext)
-    assert (f"{function.__name__}(u, v, texture=None, *, seed=1, threads=1, isa='auto')"
-            in shown_by_help)
+    assert (f"{function.__name__}(u, v, texture=None, *, seed=1, threads=1, isa='auto', "
+            "half_length=None, centres=9, threshold=12, step=0.5, kernel='box', "
+            "boundary='periodic', mask=None, headless=False, iterations=1)" in shown_by_help)
