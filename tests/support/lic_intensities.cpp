@@ -3,11 +3,11 @@
 // intensity as raw native doubles, row-major.
 //   fastlic-lic-intensities OUT.raw --vectors FILE --texture FILE [the runner's flags]
 #include <fstream>
-#include <stdexcept>
-#include <string>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "app/fastlic/run_options.h"
 #include "input/field_files.h"
