@@ -1,3 +1,4 @@
+#include "app/common/fixed_run.h"
 #include "input/field_reader.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/common/fixed_run.h"
 #include "support/process.h"
 
 namespace fastlic {
