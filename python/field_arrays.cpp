@@ -49,7 +49,8 @@ std::string typeName(const py::handle& object) {
 }
 
 // numpy.asarray would drop the mask and hand over whatever lies under it (often a fill value
-// such as 1e20), so a masked array is refused until the mask has a meaning of its own.
+// such as 1e20). u's and v's masks join the LIC mask before they get here (unmaskFieldArrays); a
+// texture's mask has no meaning, so a masked texture is refused.
 void refuseMasked(const py::handle& object, const char* name) {
   const py::object masked = py::module_::import("numpy.ma").attr("MaskedArray");
   if (!py::isinstance(object, masked)) return;
@@ -99,7 +100,7 @@ py::array realArray(const py::handle& object, const char* name) {
 
 py::array textureArray(const py::handle& object, const py::array& like) {
   const std::string expected =
-      "whole numbers within int range (an integer array, or a float array of whole numbers)";
+      "real numbers (integers within int range, or finite floating-point values)";
   py::array a = asArray(object, "texture", expected);
   if (!holdsRealNumbers(a)) {
     throw py::value_error("texture must hold " + expected + ", or be None; got dtype " +
@@ -249,14 +250,28 @@ void readComponentRows(const Source& source, const char* name, double Vector3D::
       source);
 }
 
+// Integer dtypes fill the texture plane as whole numbers within int, as the runner's integer files
+// do; floating-point ones are sampled as they are, from the grid's realTexture.
 void readTextureRows(const Source& source, RegGrid& grid, int i0, int count) {
   std::visit(
       [&](const auto& a) {
         walkRows(a, i0, count, grid.cols, [&](int i, int j, auto value) {
-          if (!wholeInt(value, grid.texture[i][j])) {
+          if constexpr (std::is_floating_point_v<decltype(value)>) {
+            double exact = 0.0;
+            if (!std::isfinite(value)) {
+              throw py::value_error("texture must hold finite values; " +
+                                    cellText("texture", i, j) + " is " + numberText(value));
+            }
+            if (!exactDouble(value, exact)) {
+              throw py::value_error(cellText("texture", i, j) + " = " + numberText(value) +
+                                    " has no exact float64 value; convert the array with "
+                                    ".astype(numpy.float64) if rounding it is acceptable");
+            }
+            grid.realTexture[i][j] = exact;
+          } else if (!wholeInt(value, grid.texture[i][j])) {
             throw py::value_error(
-                "texture must hold whole numbers within -2147483648..2147483647 (an integer "
-                "array, or a float array of whole numbers); " +
+                "texture must hold whole numbers within -2147483648..2147483647 when its dtype "
+                "is an integer one (a floating-point texture is sampled as it is); " +
                 cellText("texture", i, j) + " is " + numberText(value));
           }
         });
@@ -264,7 +279,30 @@ void readTextureRows(const Source& source, RegGrid& grid, int i0, int count) {
       source);
 }
 
+bool holdsFloatingPoint(const Source& source) {
+  return std::holds_alternative<Converted<double>>(source) ||
+         std::holds_alternative<Converted<long double>>(source);
+}
+
 }  // namespace
+
+UnmaskedField unmaskFieldArrays(const py::handle& u, const py::handle& v) {
+  const py::module_ ma = py::module_::import("numpy.ma");
+  const py::object maskedArray = ma.attr("MaskedArray");
+  const py::object noMask = ma.attr("nomask");
+  UnmaskedField field{
+      py::reinterpret_borrow<py::object>(u), py::reinterpret_borrow<py::object>(v), {}};
+  for (py::object* array : {&field.u, &field.v}) {
+    if (!py::isinstance(*array, maskedArray)) continue;
+    // Without a mask of its own (nomask) a masked array is its data.
+    if (!ma.attr("getmask")(*array).is(noMask)) {
+      field.masks.push_back(ma.attr("getmaskarray")(*array));
+    }
+    // The values under the mask are no data: zero vectors, whatever fill value lies there.
+    *array = ma.attr("filled")(*array, 0);
+  }
+  return field;
+}
 
 long long integerArgument(const py::handle& object, const std::string& expected) {
   PyObject* index = PyNumber_Index(object.ptr());
@@ -322,6 +360,14 @@ std::unique_ptr<RegGrid> readFieldArrays(const py::handle& u, const py::handle& 
   const Source vSource = sourceOf(vChecked, "v", rows, cols);
   std::optional<Source> textureSource;
   if (textureChecked) textureSource = sourceOf(*textureChecked, "texture", rows, cols);
+  if (textureSource && holdsFloatingPoint(*textureSource)) {
+    try {
+      grid->useRealTexture();
+    } catch (const std::bad_alloc&) {
+      raiseMemoryError("not enough memory for the texture of a field of shape " +
+                       shapeText(uChecked));
+    }
+  }
 
   // A few rows of every argument at a time, so that the grid's rows are written while they are in
   // the cache, whichever order the arrays are stored in.

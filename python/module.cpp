@@ -23,6 +23,7 @@
 #include "input/field_source.h"
 #include "lic/compute_lic.h"
 #include "output/coloring_options.h"
+#include "lic_arguments.h"
 #include "output/render.h"
 
 namespace py = pybind11;
@@ -110,10 +111,11 @@ enum class Product { kIntensity, kPicture };
 // engine runs; the result array is reachable from nowhere else yet, so it needs no lock either.
 // The one call into the engine: the grid already holds the arrays, and render does the rest
 // without the interpreter lock, asking for it back only to look for a signal.
-py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions execution, Product product,
-                    ColoringOptions coloring = {}) {
+py::array runEngine(std::unique_ptr<RegGrid> grid, LicParameters lic, LicOptions execution,
+                    Product product, ColoringOptions coloring = {}) {
   std::vector<py::ssize_t> shape = shapeOf(*grid);
   RenderOptions options;
+  options.lic = std::move(lic);
   options.execution = std::move(execution);
   options.coloring = std::move(coloring);
   try {
@@ -152,19 +154,49 @@ py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions execution, Product
   return result;
 }
 
+// ---- The convolution's keywords: the masks of masked arrays are taken before the arrays are read,
+// the other keywords once the grid's shape is known.
+
+struct TunedField {
+  std::unique_ptr<RegGrid> grid;
+  LicParameters lic;
+};
+
+TunedField readTunedField(const py::object& u, const py::object& v, const py::object& texture,
+                          const py::object& seed, const LicArguments& arguments) {
+  const UnmaskedField unmasked = unmaskFieldArrays(u, v);
+  TunedField field;
+  field.grid = readFieldArrays(unmasked.u, unmasked.v, texture, seed);
+  field.lic = licParameters(arguments, *field.grid, unmasked.masks);
+  return field;
+}
+
+// ---- End of the convolution's keywords.
+
 py::array lic(const py::object& u, const py::object& v, const py::object& texture,
-              const py::object& seed, const py::object& threads, const py::object& isa) {
-  std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
-  return runEngine(std::move(field), executionOptions(threads, isa), Product::kIntensity);
+              const py::object& seed, const py::object& threads, const py::object& isa,
+              const py::object& halfLength, const py::object& centres, const py::object& threshold,
+              const py::object& step, const py::object& kernel, const py::object& boundary,
+              const py::object& mask, const py::object& headless, const py::object& iterations) {
+  TunedField field = readTunedField(
+      u, v, texture, seed,
+      {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
+  return runEngine(std::move(field.grid), std::move(field.lic), executionOptions(threads, isa),
+                   Product::kIntensity);
 }
 
 py::array render(const py::object& u, const py::object& v, const py::object& texture,
                  const py::object& seed, const py::object& threads, const py::object& isa,
-                 const py::dict& coloring) {
-  std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
-  ColoringOptions options = coloringArguments(coloring, field->rows, field->cols);
-  return runEngine(std::move(field), executionOptions(threads, isa), Product::kPicture,
-                   std::move(options));
+                 const py::object& halfLength, const py::object& centres,
+                 const py::object& threshold, const py::object& step, const py::object& kernel,
+                 const py::object& boundary, const py::object& mask, const py::object& headless,
+                 const py::object& iterations, const py::dict& coloring) {
+  TunedField field = readTunedField(
+      u, v, texture, seed,
+      {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
+  ColoringOptions options = coloringArguments(coloring, field.grid->rows, field.grid->cols);
+  return runEngine(std::move(field.grid), std::move(field.lic), executionOptions(threads, isa),
+                   Product::kPicture, std::move(options));
 }
 
 // For the benchmark script, which compares a call against the engine's LIC pass alone; so this
@@ -197,10 +229,15 @@ PYBIND11_MODULE(_core, m) {
   using namespace fastlic::python;
   m.doc() = "The compiled half of fastlic; use the functions of the package fastlic.";
   m.def("lic", &lic, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(), py::arg("seed"),
-        py::arg("threads"), py::arg("isa"), "fastlic.lic, without defaults");
+        py::arg("threads"), py::arg("isa"), py::arg("half_length").none(true), py::arg("centres"),
+        py::arg("threshold"), py::arg("step"), py::arg("kernel"), py::arg("boundary"),
+        py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
+        "fastlic.lic, without defaults");
   m.def("render", &render, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(),
-        py::arg("seed"), py::arg("threads"), py::arg("isa"), py::arg("coloring"),
-        "fastlic.render, without defaults; coloring holds its colouring keywords");
+        py::arg("seed"), py::arg("threads"), py::arg("isa"), py::arg("half_length").none(true),
+        py::arg("centres"), py::arg("threshold"), py::arg("step"), py::arg("kernel"),
+        py::arg("boundary"), py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
+        py::arg("coloring"), "fastlic.render, without defaults; coloring holds its colouring keywords");
   m.def("colormaps", &fastlic::colormapNames,
         "The names of the colour maps, \"classic\" first; each but classic also with \"_r\".");
   m.def("lic_pass_times", &licPassTimes, py::arg("u"), py::arg("v"), py::arg("texture"),

@@ -20,7 +20,9 @@ from . import _core
 __all__ = ["lic", "render", "available_isas", "colormaps"]
 
 
-def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
+def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto", half_length=None, centres=9,
+        threshold=12, step=0.5, kernel="box", boundary="periodic", mask=None, headless=False,
+        iterations=1):
     """Line integral convolution of a texture along the field (u, v).
 
     Parameters
@@ -31,13 +33,18 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
         floating-point or integer dtype, any strides or memory order; every value is
         converted to float64 exactly (a longdouble or 64-bit integer value that float64
         cannot hold raises ValueError). NaN and infinities are taken as the runner takes
-        them from its vector file. Masked arrays are refused (TypeError): fill them with
-        u.filled(value) first.
+        them from its vector file. A NumPy masked array's mask joins mask (below): its
+        masked cells are left out, and the values under the mask are not read (they may
+        be anything, NaN or a fill value); a masked array whose mask is numpy.ma.nomask is
+        taken as its data.
     texture : array_like, optional
-        The texture convolved, of shape (rows, cols): whole numbers within the range of a
-        32-bit int, as an integer array or a float array of whole numbers; the 0..255
-        scale gives intensities on that scale. None (the default): uniform noise in 0..255
-        from seed, the noise that `fastlic-sample FOLDER FLOW SEED` writes.
+        The texture convolved, of shape (rows, cols), any real dtype: an integer array
+        holds whole numbers within the range of a 32-bit int; a floating-point array is
+        sampled as it is (its values must be finite: NaN or infinities raise ValueError
+        naming the cell), so a float array of whole numbers gives the integer array's
+        result. The 0..255 scale gives intensities on that scale. None (the default):
+        uniform noise in 0..255 from seed, the noise that `fastlic-sample FOLDER FLOW SEED`
+        writes. A masked texture is refused (TypeError).
     seed : int, keyword-only
         The noise seed, 0..4294967295; used only when texture is None.
     threads : int, keyword-only
@@ -49,31 +56,79 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
         straightforward evaluation, one cell at a time); see available_isas(). The result
         is the same bit for bit with each.
 
+    The convolution (all keyword-only; the defaults give the runner's picture without
+    options, and each is what the runner's flag of the same name sets):
+
+    half_length : int or None
+        K, 1 to 1000: a result at a streamline centre averages the samples K steps either
+        side of it. None: 10, or the half-length a weight array implies.
+    centres : int
+        C, 0 to 1000: results recorded on each side of the seed; the tracer takes K + C
+        steps each way.
+    threshold : int
+        T, 1 to 1000000: a cell seeds a streamline while fewer results than T are
+        recorded in it.
+    step : float
+        The tracer's step length in cells, finite, above 0 and at most 1e6.
+    kernel : str or array_like
+        The weights w(-K) .. w(K): "box" (all 1, filtered incrementally), "tent"
+        (K + 1 - |k|), "parabola" ((K + 1)**2 - k**2), or a 1-D array of 2K + 1 finite,
+        non-negative weights whose middle one is positive (its length sets K; a
+        half_length given too must agree).
+    boundary : str or (str, str)
+        "periodic" (positions wrap around the grid) or "closed" (a streamline stops at
+        the grid's edge) for both axes, or a pair (rows, cols) for each axis.
+    mask : None, "nan" or array_like
+        Cells without data: a boolean or integer array of shape (rows, cols), non-zero
+        for a cell left out; "nan": the cells whose u or v is NaN or infinite. A cell left
+        out seeds nothing, stops the streamlines that reach it, and its intensity is NaN
+        (its pixel the background colour, white). A mask that leaves out every cell is
+        not an error. Any mask given, even one that leaves out nothing, makes the box
+        kernel a true running mean (a different picture from no mask).
+    headless : bool
+        The field is a direction without sign (v and -v the same): polarization, stress
+        or director fields.
+    iterations : int
+        1 to 100: each pass after the first convolves the intensities of the one before.
+
     Returns
     -------
     numpy.ndarray of float64, shape (rows, cols)
-        Every cell's LIC intensity on the texture's scale: the mean of the box-filtered
-        texture values recorded in the cell, bit for bit what the engine computes.
+        Every cell's LIC intensity on the texture's scale: the mean of the filtered
+        texture values recorded in the cell, bit for bit what the engine computes; NaN in
+        the cells the mask leaves out.
 
     Raises
     ------
     TypeError
-        u or v not real numbers (bool, complex, strings, objects, None) or a masked array;
-        seed or threads not an integer; isa not a string.
+        u or v not real numbers (bool, complex, strings, objects, None); a masked texture;
+        seed, threads, half_length, centres, threshold or iterations not an integer; step
+        not a real number; isa not a string; kernel, boundary or mask of the wrong type
+        (a mask that is not boolean or integer); headless not a bool. The message names
+        the argument.
     ValueError
         Arrays not 2-D, shapes that differ, no rows or columns, a field too large to index,
-        a texture that does not hold whole numbers within int range, a seed or thread count
-        out of range, an unknown isa or one this processor cannot run, a value without an
-        exact float64 equivalent.
+        an integer texture beyond int range, a float texture value that is not finite, a
+        seed or thread count out of range, an unknown isa or one this processor cannot run,
+        a value without an exact float64 equivalent; a convolution value out of its range
+        ("half_length: half-length must be 1 to 1000"), a weight array of even length,
+        with a negative weight or a zero middle one, or that disagrees with half_length, a
+        mask of the wrong shape, an unknown kernel, boundary or mask name. The message
+        names the argument.
     MemoryError
         The grid cannot be allocated.
     KeyboardInterrupt
         Ctrl-C during the call; the call stops and returns nothing.
     """
-    return _core.lic(u, v, texture, seed=seed, threads=threads, isa=isa)
+    return _core.lic(u, v, texture, seed=seed, threads=threads, isa=isa, half_length=half_length,
+                     centres=centres, threshold=threshold, step=step, kernel=kernel,
+                     boundary=boundary, mask=mask, headless=headless, iterations=iterations)
 
 
 def render(u, v, texture=None, *, seed=1, threads=1, isa="auto",
+           # The convolution, as for lic().
+           half_length=None, centres=9, threshold=12, step=0.5, kernel="box", boundary="periodic",
+           mask=None, headless=False, iterations=1,
            # Colouring (fastlic.colormaps() lists the maps; docs/colouring.md has the rules).
            color="magnitude", cmap="classic", vmin=None, vmax=None, log=False, centered=False,
            contrast="none", floor=0.0, alpha=False, background=(255, 255, 255)):
@@ -84,6 +139,8 @@ def render(u, v, texture=None, *, seed=1, threads=1, isa="auto",
     quarters up), darkened by the cell's LIC intensity over 255; channels are rounded
     (halves away from zero) and clamped to 0..255. Cells whose relative magnitude is not
     finite (NaN or infinite vectors, or an all-zero field) are coloured as magnitude 0.
+    Cells the mask leaves out take the background colour (white unless background says
+    otherwise), and the largest magnitude is taken over the cells it keeps.
     The colouring keywords give the same pixels as the runner's flags of the same names
     (--color, --cmap, --vmin, --vmax, --log, --centered, --contrast, --floor, --alpha,
     --background).
@@ -92,6 +149,8 @@ def render(u, v, texture=None, *, seed=1, threads=1, isa="auto",
     ----------
     u, v, texture, seed, threads, isa
         As for lic(): u across the picture (columns), v down the picture (rows).
+    half_length, centres, threshold, step, kernel, boundary, mask, headless, iterations
+        The convolution, as for lic().
     color : "magnitude", "none" or array_like, keyword-only
         What colours a cell: its magnitude (the default); nothing ("none": the
         intensity alone, as a grey level from black to white); or a scalar, an array of
@@ -143,7 +202,10 @@ def render(u, v, texture=None, *, seed=1, threads=1, isa="auto",
     coloring = {"color": color, "cmap": cmap, "vmin": vmin, "vmax": vmax, "log": log,
                 "centered": centered, "contrast": contrast, "floor": floor, "alpha": alpha,
                 "background": background}
-    return _core.render(u, v, texture, seed=seed, threads=threads, isa=isa, coloring=coloring)
+    return _core.render(u, v, texture, seed=seed, threads=threads, isa=isa,
+                        half_length=half_length, centres=centres, threshold=threshold, step=step,
+                        kernel=kernel, boundary=boundary, mask=mask, headless=headless,
+                        iterations=iterations, coloring=coloring)
 
 
 def colormaps():

@@ -10,6 +10,9 @@ import numpy as np
 import numpy.typing as npt
 
 Isa = Literal["auto", "avx512", "avx2", "sse2", "portable", "lookup"]
+Kernel = Literal["box", "tent", "parabola"] | npt.ArrayLike
+Boundary = Literal["periodic", "closed"]
+Mask = Literal["nan"] | npt.ArrayLike | None
 
 def lic(
     u: npt.ArrayLike,
@@ -19,8 +22,18 @@ def lic(
     seed: int = 1,
     threads: int = 1,
     isa: Isa = "auto",
+    half_length: int | None = None,
+    centres: int = 9,
+    threshold: int = 12,
+    step: float = 0.5,
+    kernel: Kernel = "box",
+    boundary: Boundary | tuple[Boundary, Boundary] = "periodic",
+    mask: Mask = None,
+    headless: bool = False,
+    iterations: int = 1,
 ) -> npt.NDArray[np.float64]:
-    """Every cell's LIC intensity, float64 of shape (rows, cols), bit for bit the engine's."""
+    """Every cell's LIC intensity, float64 of shape (rows, cols), bit for bit the engine's; NaN
+    in the cells the mask leaves out."""
 
 def render(
     u: npt.ArrayLike,
@@ -30,6 +43,15 @@ def render(
     seed: int = 1,
     threads: int = 1,
     isa: Isa = "auto",
+    half_length: int | None = None,
+    centres: int = 9,
+    threshold: int = 12,
+    step: float = 0.5,
+    kernel: Kernel = "box",
+    boundary: Boundary | tuple[Boundary, Boundary] = "periodic",
+    mask: Mask = None,
+    headless: bool = False,
+    iterations: int = 1,
     color: Literal["magnitude", "none"] | npt.ArrayLike = "magnitude",
     cmap: str | npt.ArrayLike = "classic",
     vmin: float | None = None,

@@ -1,6 +1,7 @@
 #include "input/field_files.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <istream>
@@ -217,9 +218,28 @@ void FileFieldSource::readTexture(RegGrid& grid) {
     }
     return;
   }
+  if (!files_.floatTexture) {
+    readText(input, static_cast<long long>(grid.rows) * grid.cols, "texture values",
+             files_.textOnly, warnings_, Role::kTexture,
+             [&](std::istream& in) { return readTextureStream(in, grid); });
+    return;
+  }
   readText(input, static_cast<long long>(grid.rows) * grid.cols, "texture values", files_.textOnly,
            warnings_, Role::kTexture,
-           [&](std::istream& in) { return readTextureStream(in, grid); });
+           [&](std::istream& in) { return readRealTextureStream(in, grid); });
+  // Read as they are, so one value that is not finite would spread through every mean it enters.
+  for (int i = 0; i < grid.rows; ++i) {
+    for (int j = 0; j < grid.cols; ++j) {
+      const double value = grid.realTexture[i][j];
+      if (std::isfinite(value)) continue;
+      throw InputError(Kind::kBadContent, Role::kTexture, input.path,
+                       "texture value [" + std::to_string(i) + ", " + std::to_string(j) + "] is " +
+                           (std::isnan(value) ? "nan"
+                            : value > 0       ? "inf"
+                                              : "-inf") +
+                           ": a texture's values must be finite");
+    }
+  }
 }
 
 }  // namespace fastlic

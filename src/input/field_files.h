@@ -23,6 +23,9 @@ struct FieldFiles {
   std::optional<GridShape> size;
   /// How the size was given, for messages ("--size 256x256").
   std::string sizeSubject;
+  /// Read a text texture as decimal numbers, sampled as they are (the grid's realTexture), rather
+  /// than as integers; each must be finite. A .npy texture's dtype says this itself.
+  bool floatTexture = false;
   /// Read both files as text whatever they hold, and take an unreadable file as one that cannot
   /// be opened, as the fixed run does.
   bool textOnly = false;

@@ -56,6 +56,21 @@ long long readTextureStream(std::istream& texture, RegGrid& grid) {
   return values;
 }
 
+long long readRealTextureStream(std::istream& texture, RegGrid& grid) {
+  grid.useRealTexture();
+  NumberScanner scanner(texture);
+  long long values = 0;
+  double t = 0.0;
+  for (int i = 0; i < grid.rows; ++i) {
+    double* row = grid.realTexture[i];
+    for (int j = 0; j < grid.cols; ++j) {
+      if (scanner.readDouble(t)) ++values;
+      row[j] = t;
+    }
+  }
+  return values;
+}
+
 std::string shortFileWarning(const std::string& path, long long read, long long cells,
                              const char* what) {
   if (read >= cells) return {};

@@ -35,6 +35,10 @@ long long readVectorStream(std::istream& vectors, RegGrid& grid, double& maxMagn
 /// were read in full.
 long long readTextureStream(std::istream& texture, RegGrid& grid);
 
+/// Reads "%lf" values of texture into grid's realTexture (given to the grid here) as
+/// readTextureStream reads integers. Returns how many were read in full.
+long long readRealTextureStream(std::istream& texture, RegGrid& grid);
+
 /// The warning printed for a file that held fewer than cells values, or nothing when it held
 /// enough: "warning: <path>: <read> of <cells> <what> read; the remaining cells repeat ...".
 std::string shortFileWarning(const std::string& path, long long read, long long cells,

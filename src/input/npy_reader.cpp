@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -168,7 +169,8 @@ class HeaderParser {
     }
     const bool integer = header.kind == 'i' || header.kind == 'u';
     const bool floating = header.kind == 'f' && header.itemSize >= 4;
-    if (!integer && !floating) unsupported();
+    const bool boolean = header.kind == 'b' && header.itemSize == 1;
+    if (!integer && !floating && !boolean) unsupported();
     // '|' says byte order does not apply, which is true only of single bytes.
     if (order == '|' && header.itemSize != 1) unsupported();
     header.bigEndian = order == '>' || (order == '=' && std::endian::native == std::endian::big);
@@ -332,6 +334,43 @@ void copyTexture(std::istream& in, const NpyHeader& header, const NpyGridShape& 
       [&](std::int64_t cell, std::int64_t, int value) { texture[cell] = value; });
 }
 
+std::string valueText(double value) {
+  if (std::isnan(value)) return "nan";
+  return value > 0 ? "inf" : "-inf";
+}
+
+// A float texture is sampled as it is, so a value that is not finite would spread through every
+// mean it enters: refused, naming the first such cell in the file's order.
+template <typename T, bool kSwap>
+void copyRealTexture(std::istream& in, const NpyHeader& header, const NpyGridShape& shape,
+                     RegGrid& grid) {
+  double* texture = grid.realTexture.data();
+  copyData(
+      in, header, shape, 1,
+      [](const std::byte* at) { return static_cast<double>(loadElement<T, kSwap>(at)); },
+      [&](std::int64_t cell, std::int64_t, double value) {
+        if (!std::isfinite(value)) {
+          throw NpyError("texture value [" + std::to_string(cell / shape.cols) + ", " +
+                         std::to_string(cell % shape.cols) + "] is " + valueText(value) +
+                         ": a texture's values must be finite");
+        }
+        texture[cell] = value;
+      });
+}
+
+// One element as a double, whatever its dtype; chosen once per array.
+using LoadDouble = double (*)(const std::byte*);
+
+template <typename T, bool kSwap>
+double loadAsDouble(const std::byte* at) {
+  return static_cast<double>(loadElement<T, kSwap>(at));
+}
+
+template <typename T>
+LoadDouble loaderOf(bool swap) {
+  return swap ? &loadAsDouble<T, true> : &loadAsDouble<T, false>;
+}
+
 bool needsSwap(const NpyHeader& header) {
   return header.itemSize > 1 && header.bigEndian != (std::endian::native == std::endian::big);
 }
@@ -412,7 +451,13 @@ std::string npyShapeText(const std::vector<std::int64_t>& shape) {
   return text + ")";
 }
 
+// Bools are read only as masks; elsewhere they are a dtype the reader does not take.
+void refuseBool(const NpyHeader& header) {
+  if (header.kind == 'b') throw NpyError("unsupported dtype " + quotedText(header.descr));
+}
+
 NpyGridShape npyVectorShape(const NpyHeader& header) {
+  refuseBool(header);
   if (header.kind != 'f') {
     throw NpyError("dtype " + quotedText(header.descr) +
                    " cannot hold vectors: they must be float32 or float64");
@@ -421,10 +466,7 @@ NpyGridShape npyVectorShape(const NpyHeader& header) {
 }
 
 NpyGridShape npyTextureShape(const NpyHeader& header) {
-  if (header.kind != 'i' && header.kind != 'u') {
-    throw NpyError("dtype " + quotedText(header.descr) +
-                   " cannot hold a texture: it must be an integer type");
-  }
+  refuseBool(header);
   return gridShape(header, 2, "(rows, cols)");
 }
 
@@ -481,6 +523,18 @@ void readNpyVectors(std::istream& in, const NpyHeader& header, RegGrid& grid,
 void readNpyTexture(std::istream& in, const NpyHeader& header, RegGrid& grid) {
   const NpyGridShape shape = npyTextureShape(header);
   checkGridMatches(shape, grid);
+  if (header.kind == 'f') {
+    grid.useRealTexture();
+    const bool swap = needsSwap(header);
+    if (header.itemSize == 4) {
+      swap ? copyRealTexture<float, true>(in, header, shape, grid)
+           : copyRealTexture<float, false>(in, header, shape, grid);
+    } else {
+      swap ? copyRealTexture<double, true>(in, header, shape, grid)
+           : copyRealTexture<double, false>(in, header, shape, grid);
+    }
+    return;
+  }
   const bool isSigned = header.kind == 'i';
   switch (header.itemSize) {
     case 1:
@@ -500,6 +554,47 @@ void readNpyTexture(std::istream& in, const NpyHeader& header, RegGrid& grid) {
                : copyTextureAs<std::uint64_t>(in, header, shape, grid);
       break;
   }
+}
+
+std::vector<double> readNpyValues(std::istream& in, const NpyHeader& header) {
+  if (header.shape.empty() || header.shape.size() > 2) {
+    throw NpyError("shape " + npyShapeText(header.shape) + " is not 1-D or 2-D");
+  }
+  // A 1-D array is read as one column: in either order its elements come one after the other.
+  const NpyGridShape shape{header.shape[0], header.shape.size() == 2 ? header.shape[1] : 1};
+  const bool swap = needsSwap(header);
+  LoadDouble load = nullptr;
+  const bool isSigned = header.kind == 'i';
+  switch (header.kind == 'f' ? -header.itemSize : header.itemSize) {
+    case -4:
+      load = loaderOf<float>(swap);
+      break;
+    case -8:
+      load = loaderOf<double>(swap);
+      break;
+    case 1:
+      if (header.kind == 'b') {
+        load = [](const std::byte* at) { return *at != std::byte{0} ? 1.0 : 0.0; };
+      } else {
+        load = isSigned ? loaderOf<std::int8_t>(false) : loaderOf<std::uint8_t>(false);
+      }
+      break;
+    case 2:
+      load = isSigned ? loaderOf<std::int16_t>(swap) : loaderOf<std::uint16_t>(swap);
+      break;
+    case 4:
+      load = isSigned ? loaderOf<std::int32_t>(swap) : loaderOf<std::uint32_t>(swap);
+      break;
+    default:
+      load = isSigned ? loaderOf<std::int64_t>(swap) : loaderOf<std::uint64_t>(swap);
+      break;
+  }
+  std::vector<double> values(static_cast<std::size_t>(shape.rows * shape.cols));
+  if (values.empty()) return values;
+  copyData(in, header, shape, 1, load, [&](std::int64_t cell, std::int64_t, double value) {
+    values[static_cast<std::size_t>(cell)] = value;
+  });
+  return values;
 }
 
 namespace {

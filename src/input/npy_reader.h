@@ -25,7 +25,8 @@ struct NpyHeader {
   int majorVersion = 1;
   /// The dtype as written, such as "<f8".
   std::string descr;
-  /// 'f' floating point, 'i' signed or 'u' unsigned integer; other kinds are refused when read.
+  /// 'f' floating point, 'i' signed or 'u' unsigned integer, 'b' bool; other kinds are refused
+  /// when read.
   char kind = 'f';
   /// Bytes per element.
   int itemSize = 8;
@@ -45,7 +46,7 @@ struct NpyGridShape {
 bool startsLikeNpy(std::istream& in);
 
 /// Reads the magic, the version and the header dictionary, leaving in at the first byte of the
-/// data. Accepts versions 1 to 3 and the dtypes f4, f8, i1-i8 and u1-u8 in either byte order.
+/// data. Accepts versions 1 to 3 and the dtypes f4, f8, i1-i8, u1-u8 in either byte order and b1.
 /// Throws NpyError.
 NpyHeader readNpyHeader(std::istream& in);
 
@@ -53,8 +54,8 @@ NpyHeader readNpyHeader(std::istream& in);
 /// (rows, cols, 2), rows and cols at least 1. Throws NpyError otherwise.
 NpyGridShape npyVectorShape(const NpyHeader& header);
 
-/// The grid size of a texture: the header must declare an integer dtype with shape (rows, cols),
-/// rows and cols at least 1. Throws NpyError otherwise.
+/// The grid size of a texture: the header must declare an integer or floating-point dtype with
+/// shape (rows, cols), rows and cols at least 1. Throws NpyError otherwise.
 NpyGridShape npyTextureShape(const NpyHeader& header);
 
 /// The grid size of a scalar per cell: the header must declare a float or integer dtype with
@@ -71,13 +72,20 @@ std::string npyShapeText(const std::vector<std::int64_t>& shape);
 /// ends early and std::invalid_argument when header does not describe grid's shape.
 void readNpyVectors(std::istream& in, const NpyHeader& header, RegGrid& grid, double& maxMagnitude);
 
-/// Copies the data of a texture into grid's texture plane, as readNpyVectors does; values
-/// beyond the int range saturate to its limits. Throws as readNpyVectors.
+/// Copies the data of a texture into grid, as readNpyVectors does: integers into the texture
+/// plane, values beyond the int range saturating to its limits; floating-point values, as doubles,
+/// into the realTexture plane, which the grid is given. Throws as readNpyVectors, and NpyError
+/// naming the first cell whose floating-point value is not finite.
 void readNpyTexture(std::istream& in, const NpyHeader& header, RegGrid& grid);
 
 /// The data of a scalar per cell (npyScalarShape), row-major, each element converted to the nearest
 /// double. Throws NpyError when the data ends early.
 std::vector<double> readNpyScalars(std::istream& in, const NpyHeader& header);
+
+/// Every element of a 1-D or 2-D array (in positioned by readNpyHeader) as a double, in row-major
+/// order, whatever the file's order: integers converted as static_cast does, bools as 0 and 1.
+/// Throws NpyError for other shapes and when the data ends early.
+std::vector<double> readNpyValues(std::istream& in, const NpyHeader& header);
 
 /// The bytes of data header declares: its elements times their size. Throws NpyError when that
 /// does not fit 64 bits.

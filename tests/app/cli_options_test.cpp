@@ -104,8 +104,9 @@ struct Inputs {
                           std::string(64, '\0'));
     write("t_liar.npy", support::npyHeader(support::npyDictionary("|u1", false, {20000, 20000})) +
                             std::string(64, '\0'));
-    write("t_float.npy",
-          support::npyFloatFile("<f8", false, textureShape, std::vector<double>(kCells, 1.0)));
+    std::vector<double> floats(kCells, 1.0);
+    floats[2 * kCols + 5] = std::nan("");
+    write("t_float.npy", support::npyFloatFile("<f8", false, textureShape, floats));
     write("t_other_shape.npy", support::npyIntFile("|u1", false, {kRows, kCols - 1},
                                                    std::vector<std::int64_t>(kCells - kRows, 1)));
     write("t_trunc.npy", tu1.substr(0, tu1.size() - 1));
@@ -334,8 +335,8 @@ std::vector<BadCase> badCases() {
        "v_bad_header.npy: bad header: expected '{'"},
       {"npy_integer_vectors", "--vectors v_int.npy --noise 1" + picture, 1,
        "v_int.npy: dtype '<i4' cannot hold vectors: they must be float32 or float64"},
-      {"npy_floating_texture", "--vectors v8c.npy --texture t_float.npy" + picture, 1,
-       "t_float.npy: dtype '<f8' cannot hold a texture: it must be an integer type"},
+      {"npy_float_texture_not_finite", "--vectors v8c.npy --texture t_float.npy" + picture, 1,
+       "t_float.npy: texture value [2, 5] is nan: a texture's values must be finite"},
       {"npy_vectors_of_wrong_shape", "--vectors v_shape.npy --noise 1" + picture, 1,
        "v_shape.npy: shape (37, 53) is not (rows, cols, 2)"},
       {"npy_truncated_vectors", "--vectors v_trunc.npy --noise 1" + picture, 1,

@@ -275,8 +275,8 @@ TEST(NpyReaderTest, BadFilesAreRefusedWithTheReason) {
        "shape (3, 4, 3) is not (rows, cols, 2)"},
       {"vectors without rows", withHeader(dictionary("<f8", "(0, 4, 2)")), Use::kVectors,
        "shape (0, 4, 2) has no cells"},
-      {"floating texture", withHeader(dictionary("<f8", "(3, 4)")), Use::kTexture,
-       "dtype '<f8' cannot hold a texture: it must be an integer type"},
+      {"boolean vectors", withHeader(dictionary("|b1", "(3, 4, 2)")), Use::kVectors,
+       "unsupported dtype '|b1'"},
       {"texture of three dimensions", withHeader(dictionary("<i8", "(3, 4, 2)")), Use::kTexture,
        "shape (3, 4, 2) is not (rows, cols)"},
       {"one-dimensional texture", withHeader(dictionary("<i8", "(12,)")), Use::kTexture,
@@ -328,6 +328,78 @@ TEST(NpyReaderTest, AGridOfAnotherShapeIsAProgrammingError) {
   RegGrid grid(4, 3);
   double maxMagnitude = 0.0;
   EXPECT_THROW(readNpyVectors(in, header, grid, maxMagnitude), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace fastlic
+
+namespace fastlic {
+namespace {
+
+// A floating-point texture is sampled as it is: every value lands in the realTexture plane, in
+// every order and byte order, and the integer plane is left alone.
+TEST(NpyRealTextureTest, FloatTexturesReadIntoTheRealPlaneAsTheyAre) {
+  std::vector<double> values;
+  for (int k = 0; k < 12; ++k) values.push_back(0.1 * k - 0.35 + (k == 7 ? 1e12 : 0.0));
+  for (const auto& [descr, fortran] : {std::pair{"<f8", false}, std::pair{">f8", true},
+                                       std::pair{"<f4", true}, std::pair{">f4", false}}) {
+    SCOPED_TRACE(std::string(descr) + (fortran ? " fortran" : ""));
+    std::istringstream in(support::npyFloatFile(descr, fortran, {3, 4}, values));
+    const auto grid = readTextureFrom(in);
+    ASSERT_TRUE(grid->hasRealTexture());
+    const bool single = descr[2] == '4';
+    for (int c = 0; c < 12; ++c) {
+      const double expected =
+          single ? static_cast<double>(static_cast<float>(values[c])) : values[c];
+      EXPECT_TRUE(sameBits(grid->realTexture.data()[c], expected)) << c;
+      EXPECT_EQ(grid->texture.data()[c], 0) << c;
+    }
+  }
+  std::istringstream integers(
+      support::npyIntFile("<i4", false, {3, 4}, std::vector<std::int64_t>(12, 9)));
+  EXPECT_FALSE(readTextureFrom(integers)->hasRealTexture());
+}
+
+TEST(NpyRealTextureTest, AValueThatIsNotFiniteIsRefusedNamingItsCell) {
+  for (const auto& [value, text] :
+       {std::pair{std::nan(""), "nan"}, std::pair{HUGE_VAL, "inf"}, std::pair{-HUGE_VAL, "-inf"}}) {
+    std::vector<double> values(12, 1.0);
+    values[6] = value;  // [1, 2]
+    for (const bool fortran : {false, true}) {
+      std::istringstream in(support::npyFloatFile("<f8", fortran, {3, 4}, values));
+      try {
+        readTextureFrom(in);
+        ADD_FAILURE() << "accepted " << text;
+      } catch (const NpyError& error) {
+        EXPECT_EQ(std::string(error.what()), std::string("texture value [1, 2] is ") + text +
+                                                 ": a texture's values must be finite");
+      }
+    }
+  }
+}
+
+TEST(NpyValuesTest, OneAndTwoDimensionalArraysReadInRowMajorOrder) {
+  const std::vector<double> values = {1.5, -2.0, 3.0, 0.0, 7.0, 8.25};
+  for (const bool fortran : {false, true}) {
+    std::istringstream in(support::npyFloatFile(">f8", fortran, {2, 3}, values));
+    const NpyHeader header = readNpyHeader(in);
+    EXPECT_EQ(readNpyValues(in, header), values);
+  }
+  std::istringstream flat(support::npyIntFile("<i2", false, {4}, {-3, 0, 9, 30000}));
+  const NpyHeader flatHeader = readNpyHeader(flat);
+  EXPECT_EQ(readNpyValues(flat, flatHeader), (std::vector<double>{-3, 0, 9, 30000}));
+  // Bools: any byte but 0 is true.
+  std::istringstream bools(support::npyHeader(support::npyDictionary("|b1", false, {2, 2})) +
+                           std::string("\x00\x01\x00\x02", 4));
+  const NpyHeader boolHeader = readNpyHeader(bools);
+  EXPECT_EQ(readNpyValues(bools, boolHeader), (std::vector<double>{0, 1, 0, 1}));
+  std::istringstream cube(support::npyFloatFile("<f8", false, {1, 2, 3}, values));
+  const NpyHeader cubeHeader = readNpyHeader(cube);
+  EXPECT_THROW(readNpyValues(cube, cubeHeader), NpyError);
+  const std::string whole = support::npyFloatFile("<f8", false, {2, 3}, values);
+  std::istringstream shortData(whole.substr(0, whole.size() - 8));
+  const NpyHeader shortHeader = readNpyHeader(shortData);
+  EXPECT_THROW(readNpyValues(shortData, shortHeader), NpyError);
 }
 
 }  // namespace

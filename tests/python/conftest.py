@@ -29,3 +29,9 @@ def build_dir():
     if not path:
         pytest.skip("FASTLIC_BUILD_DIR names no build tree (CTest sets it)")
     return path
+
+
+@pytest.fixture(scope="session")
+def lic_intensities():
+    """fastlic-lic-intensities: the C++ LIC pass alone on the runner's inputs and flags."""
+    return _program("FASTLIC_LIC_INTENSITIES_EXE")

@@ -15,6 +15,7 @@
 #include "input/field_files.h"
 #include "input/input_error.h"
 #include "output/npy_writer.h"
+#include "input/lic_files.h"
 #include "output/png_writer.h"
 #include "output/ppm_writer.h"
 #include "output/render.h"
@@ -60,6 +61,26 @@ void readColoringFiles(const RunOptions& options, GridShape shape, ColoringOptio
   }
 }
 
+// The convolution's files, read once the grid's shape is known, before anything is written: a bad
+// file is an input that cannot be used (InputError). Returns a usage error's status when a given
+// --half-length disagrees with the kernel file's length.
+std::optional<int> readLicFiles(const RunOptions& options, GridShape shape, LicParameters& lic) {
+  if (!options.licFiles.kernel.empty()) {
+    lic.weights = readKernelFile(options.licFiles.kernel);
+    lic.kernel = LicKernelShape::kWeights;
+    const int halfLength = static_cast<int>(lic.weights.size() / 2);
+    if (options.licFiles.halfLengthGiven && lic.halfLength != halfLength) {
+      return reportUsageError("--half-length " + std::to_string(lic.halfLength) +
+                              " disagrees with --kernel " + options.licFiles.kernel + ": its " +
+                              std::to_string(lic.weights.size()) + " weights make half-length " +
+                              std::to_string(halfLength));
+    }
+    lic.halfLength = halfLength;
+  }
+  if (!options.licFiles.mask.empty()) lic.maskCells = readMaskFile(options.licFiles.mask, shape);
+  return std::nullopt;
+}
+
 int run(const RunOptions& options) {
   std::optional<FileFieldSource> source;
   try {
@@ -67,6 +88,11 @@ int run(const RunOptions& options) {
   } catch (const InputError& error) {
     if (error.kind() == InputError::Kind::kIncomplete) return reportUsageError(error.what());
     throw;
+  }
+
+  RenderOptions render = options.render;
+  if (const std::optional<int> status = readLicFiles(options, source->shape(), render.lic)) {
+    return *status;
   }
 
   // Created before the long part of the run, so that an unusable output path ends it at once.
@@ -79,7 +105,6 @@ int run(const RunOptions& options) {
     }
   }
 
-  RenderOptions render = options.render;
   render.warning = [](const std::string& warnings) { std::cerr << warnings; };
   const GridShape shape = source->shape();
   readColoringFiles(options, shape, render.coloring);

@@ -32,6 +32,10 @@ constexpr const char* kUsageLines =
     "               [--color WHAT] [--cmap MAP] [--vmin X] [--vmax X] [--log]\n"
     "               [--centered] [--contrast HOW] [--floor F] [--alpha [intensity]]\n"
     "               [--background R,G,B] [--gray16]\n"
+    "               [--half-length K] [--centres C] [--threshold T] [--step H]\n"
+    "               [--kernel SHAPE|FILE] [--boundary B] [--boundary-rows B]\n"
+    "               [--boundary-cols B] [--mask FILE|nan] [--headless]\n"
+    "               [--iterations N] [--float-texture]\n"
     "       fastlic --isa list\n";
 
 constexpr const char* kHelp =
@@ -52,7 +56,8 @@ constexpr const char* kHelp =
     "                     (ROWS, COLS, 2), where [..., 0] is x and [..., 1] is y\n"
     "  --texture FILE     the noise, 0 to 255 per cell: a text file of ROWS x COLS\n"
     "                     integers in row-major order, or a .npy array of any integer\n"
-    "                     type with shape (ROWS, COLS)\n"
+    "                     type or of float32/float64 (sampled as they are) with shape\n"
+    "                     (ROWS, COLS)\n"
     "  --noise SEED       instead of --texture: uniform noise 0 to 255 from SEED\n"
     "                     (0 to 4294967295), the noise fastlic-sample writes\n"
     "  --size ROWSxCOLS   the grid size, such as 512x768; needed when no input is a\n"
@@ -101,6 +106,37 @@ constexpr const char* kHelp =
     "                     values <= 0: three integers 0 to 255 (default 255,255,255)\n"
     "  --gray16           with -o FILE.png: the intensities as a 16-bit grey PNG\n"
     "                     instead of the colours\n"
+    "The convolution (the defaults are the picture without these options):\n"
+    "  --half-length K    a result averages K samples each side of its centre along\n"
+    "                     the streamline, 1 to 1000 (default 10)\n"
+    "  --centres C        results recorded on each side of a streamline's seed, 0 to\n"
+    "                     1000 (default 9); the tracer takes K + C steps each way\n"
+    "  --threshold T      a cell seeds a streamline while fewer than T results are\n"
+    "                     recorded in it, 1 to 1000000 (default 12)\n"
+    "  --step H           the tracer's step in cells, above 0 and at most 1e6\n"
+    "                     (default 0.5)\n"
+    "  --kernel SHAPE     the weights along the streamline: box (the default), tent,\n"
+    "                     parabola, or FILE: 2K + 1 weights w(-K) .. w(K), decimal\n"
+    "                     numbers or a 1-D .npy array, finite and non-negative with the\n"
+    "                     middle one positive; their number sets K (a --half-length\n"
+    "                     given too must agree)\n"
+    "  --boundary B       periodic (the default: positions wrap around) or closed\n"
+    "                     (a streamline stops at the grid's edge), on both axes\n"
+    "  --boundary-rows B, --boundary-cols B\n"
+    "                     the same for one axis (down the rows, across the columns);\n"
+    "                     it wins over --boundary for that axis\n"
+    "  --mask FILE        cells without data: ROWS x COLS integers in row-major order\n"
+    "                     or a .npy array of bool or integers, shape (ROWS, COLS); a\n"
+    "                     cell whose value is not 0 is left out. --mask nan leaves out\n"
+    "                     the cells whose vector has a NaN or infinite component. A\n"
+    "                     left-out cell seeds nothing, stops the streamlines that reach\n"
+    "                     it and takes the background colour (white)\n"
+    "  --headless         the field is a direction without sign (v and -v the same),\n"
+    "                     as polarization, stress or director fields are\n"
+    "  --iterations N     convolve the result again N - 1 times, 1 to 100 (default 1)\n"
+    "  --float-texture    read a text --texture FILE as decimal numbers, sampled as\n"
+    "                     they are (a floating-point .npy texture needs no flag);\n"
+    "                     every value must be finite\n"
     "\n"
     "--vectors and one of --texture and --noise are required. Each input's format is\n"
     "told by its content (a .npy file starts with the bytes \\x93NUMPY), not its name.\n"
@@ -112,9 +148,10 @@ constexpr const char* kHelp =
     "    np.save(\"vortex.npy\", np.stack([299.5 - j, i - 199.5], axis=-1))'\n"
     "  fastlic --vectors vortex.npy --noise 1 -o vortex.png\n"
     "\n"
-    "Exit status: 0 on success; 1 for an input that cannot be read or used, a grid too\n"
-    "large or beyond the memory available, or a picture that cannot be written; 2 for\n"
-    "a usage error; 255 when a file of the run without arguments cannot be opened.\n";
+    "Exit status: 0 on success; 1 for an input that cannot be read or used (kernel and\n"
+    "mask files too), a grid too large or beyond the memory available, or a picture\n"
+    "that cannot be written; 2 for a usage error (a value out of its range too); 255\n"
+    "when a file of the run without arguments cannot be opened.\n";
 
 constexpr const char* kHint = "Run 'fastlic --help' for the options.\n";
 
@@ -389,6 +426,125 @@ std::optional<std::string> applyColoringFlags(const ColoringFlags& flags, RunOpt
 
 // ---- End of the colouring flags.
 
+// ---- The convolution: the flags translated into the engine's LicParameters. Only a value's
+// spelling is checked here; its range is the engine's validation to say.
+
+struct TuningFlags {
+  std::string halfLength;
+  std::string centres;
+  std::string threshold;
+  std::string step;
+  std::string kernel = "box";
+  std::string boundary = "periodic";
+  std::string boundaryRows;
+  std::string boundaryCols;
+  std::string mask;
+  bool headless = false;
+  std::string iterations;
+  bool floatTexture = false;
+};
+
+void addTuningFlags(CLI::App& app, TuningFlags& flags) {
+  app.add_option("--half-length", flags.halfLength)->type_name("K");
+  app.add_option("--centres", flags.centres)->type_name("C");
+  app.add_option("--threshold", flags.threshold)->type_name("T");
+  app.add_option("--step", flags.step)->type_name("H");
+  app.add_option("--kernel", flags.kernel)->type_name("SHAPE|FILE");
+  app.add_option("--boundary", flags.boundary)->type_name("B");
+  app.add_option("--boundary-rows", flags.boundaryRows)->type_name("B");
+  app.add_option("--boundary-cols", flags.boundaryCols)->type_name("B");
+  app.add_option("--mask", flags.mask)->type_name("FILE|nan");
+  app.add_flag("--headless", flags.headless);
+  app.add_option("--iterations", flags.iterations)->type_name("N");
+  app.add_flag("--float-texture", flags.floatTexture);
+}
+
+// An optionally signed whole number, saturated to the int range so that the engine's range check
+// speaks about it; nothing when it is not one.
+std::optional<int> wholeInt(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  const std::optional<long long> magnitude = wholeNumber(text, std::numeric_limits<int>::max());
+  if (!magnitude) return std::nullopt;
+  return static_cast<int>(negative ? -*magnitude : *magnitude);
+}
+
+std::optional<double> decimalNumber(std::string_view text) {
+  if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<LicBoundary> boundaryNamed(std::string_view name) {
+  if (name == "periodic") return LicBoundary::kPeriodic;
+  if (name == "closed") return LicBoundary::kClosed;
+  return std::nullopt;
+}
+
+// Fills options from flags; returns what is wrong with a value's spelling, or nothing.
+std::optional<std::string> applyTuningFlags(const TuningFlags& flags, RunOptions& options) {
+  LicParameters& lic = options.render.lic;
+  for (const auto& [text, value, name] :
+       {std::tuple{&flags.halfLength, &lic.halfLength, "--half-length"},
+        std::tuple{&flags.centres, &lic.centres, "--centres"},
+        std::tuple{&flags.threshold, &lic.threshold, "--threshold"},
+        std::tuple{&flags.iterations, &lic.iterations, "--iterations"}}) {
+    if (text->empty()) continue;
+    const std::optional<int> number = wholeInt(*text);
+    if (!number) return std::string(name) + ": '" + *text + "' is not a whole number";
+    *value = *number;
+  }
+  options.licFiles.halfLengthGiven = !flags.halfLength.empty();
+  if (!flags.step.empty()) {
+    const std::optional<double> step = decimalNumber(flags.step);
+    if (!step) return "--step: '" + flags.step + "' is not a number";
+    lic.step = *step;
+  }
+
+  if (flags.kernel == "tent") {
+    lic.kernel = LicKernelShape::kTent;
+  } else if (flags.kernel == "parabola") {
+    lic.kernel = LicKernelShape::kParabola;
+  } else if (flags.kernel != "box") {
+    std::error_code ignored;
+    if (!std::filesystem::exists(flags.kernel, ignored)) {
+      return "--kernel: '" + flags.kernel +
+             "' is neither box, tent, parabola nor a file of weights";
+    }
+    options.licFiles.kernel = flags.kernel;  // the weights are read when the run starts
+  }
+
+  for (const auto& [text, axis, name] :
+       {std::tuple{&flags.boundary, &lic.rowBoundary, "--boundary"},
+        std::tuple{&flags.boundaryRows, &lic.rowBoundary, "--boundary-rows"},
+        std::tuple{&flags.boundaryCols, &lic.colBoundary, "--boundary-cols"}}) {
+    if (text->empty()) continue;
+    const std::optional<LicBoundary> boundary = boundaryNamed(*text);
+    if (!boundary) return std::string(name) + ": '" + *text + "' is not periodic or closed";
+    *axis = *boundary;
+    if (text == &flags.boundary && flags.boundaryCols.empty()) lic.colBoundary = *boundary;
+  }
+
+  if (flags.mask == "nan") {
+    lic.mask = LicMask::kNonFinite;
+  } else if (!flags.mask.empty()) {
+    lic.mask = LicMask::kCells;  // the cells are read once the grid's shape is known
+    options.licFiles.mask = flags.mask;
+  }
+  lic.headless = flags.headless;
+
+  options.field.floatTexture = flags.floatTexture;
+  if (flags.floatTexture && options.field.noiseSeed) {
+    return std::string("--float-texture: it reads a text --texture FILE; --noise makes whole ") +
+           "numbers";
+  }
+  return std::nullopt;
+}
+
+// ---- End of the convolution flags.
+
 int printAndExit(const std::string& text) {
   std::cout << text << std::flush;
   if (std::cout) return 0;
@@ -410,6 +566,25 @@ std::string withColoringFlag(const std::string& message) {
   const std::string_view option = std::string_view(message).substr(0, colon);
   for (const auto& [name, flag] : kFlags) {
     if (option == name) return std::string(flag) + message.substr(colon);
+  }
+  return message;
+}
+
+std::string withTuningFlag(const std::string& message) {
+  static constexpr std::pair<std::string_view, std::string_view> kFlags[] = {
+      {"half-length", "--half-length"},
+      {"centres", "--centres"},
+      {"threshold", "--threshold"},
+      {"step", "--step"},
+      {"kernel", "--kernel"},
+      {"row boundary", "--boundary-rows"},
+      {"column boundary", "--boundary-cols"},
+      {"mask", "--mask"},
+      {"iterations", "--iterations"}};
+  for (const auto& [name, flag] : kFlags) {
+    if (message.starts_with(name) && message.size() > name.size() && message[name.size()] == ' ') {
+      return std::string(flag) + ": " + message;
+    }
   }
   return message;
 }
@@ -440,6 +615,8 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   app.add_option("--isa", isa)->type_name("NAME")->check(validator(checkIsa, "NAME"));
   ColoringFlags coloringFlags;
   addColoringFlags(app, coloringFlags);
+  TuningFlags tuningFlags;
+  addTuningFlags(app, tuningFlags);
 
   try {
     app.parse(argc, argv);
@@ -477,10 +654,13 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   if (const std::optional<std::string> wrong = applyColoringFlags(coloringFlags, options)) {
     return reportUsageError(*wrong);
   }
+  if (const std::optional<std::string> wrong = applyTuningFlags(tuningFlags, options)) {
+    return reportUsageError(*wrong);
+  }
   try {
     validate(options.render);
   } catch (const std::invalid_argument& error) {
-    return reportUsageError(withColoringFlag(error.what()));
+    return reportUsageError(withColoringFlag(withTuningFlag(error.what())));
   }
   return std::nullopt;
 }

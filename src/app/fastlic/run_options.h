@@ -11,6 +11,14 @@ namespace fastlic {
 /// The picture formats of the runner.
 enum class PictureFormat { kPpm, kPng, kNpy };
 
+/// The files of --kernel FILE and --mask FILE; empty when not given.
+struct LicFiles {
+  std::string kernel;
+  std::string mask;
+  /// Whether --half-length was given, which a kernel file's length must then agree with.
+  bool halfLengthGiven = false;
+};
+
 /// What a run with options renders, and where to: the engine's own values, filled from the flags.
 struct RunOptions {
   FieldFiles field;
@@ -26,6 +34,9 @@ struct RunOptions {
   /// cell (--color FILE) and RGB control points (--cmap FILE).
   std::string colorFile;
   std::string colormapFile;
+
+  /// The convolution's files, read once the grid's shape is known.
+  LicFiles licFiles;
 };
 
 /// Parses the arguments of a run with options. Returns the exit status when the program ends
@@ -37,6 +48,11 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
 /// The engine's message about a colouring option ("colormap: ...") with the flag that sets it
 /// ("--cmap: ..."); other messages as they are.
 std::string withColoringFlag(const std::string& message);
+
+/// The engine's message about a convolution parameter ("half-length must be 1 to 1000") with the
+/// flag that sets it in front ("--half-length: half-length must be 1 to 1000"); other messages
+/// unchanged.
+std::string withTuningFlag(const std::string& message);
 
 /// Prints a usage error, the usage lines and the hint on standard error; returns status 2.
 int reportUsageError(const std::string& message);
