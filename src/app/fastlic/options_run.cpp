@@ -11,6 +11,7 @@
 #include "app/common/fixed_run.h"
 #include "app/fastlic/picture_file.h"
 #include "app/fastlic/progress_bar.h"
+#include "app/fastlic/stack_run.h"
 #include "input/field_files.h"
 #include "input/input_error.h"
 #include "output/png_writer.h"
@@ -37,6 +38,8 @@ std::unique_ptr<PictureWriter> pictureWriter(PictureFormat format, std::ostream&
 }
 
 int run(const RunOptions& options) {
+  if (rendersStack(options)) return runStack(options);
+
   std::optional<FileFieldSource> source;
   try {
     source.emplace(options.field);
