@@ -8,12 +8,18 @@ index, x in matplotlib's quiver and streamplot); v is the component down the pic
 rows (toward increasing row index, which imshow draws downward). Row 0 is the top row of the
 picture. In the runner's vector file the pair for a cell is (v, u).
 
+Frames: u and v of shape (..., rows, cols) render every leading index as one frame, exactly as
+the 2-D call would; xarray DataArrays keep their dimensions and coordinates (dims= names the
+grid's two); dask arrays (or DataArrays backed by dask) give a lazy dask array computed block by
+block, on threads or on a dask.distributed cluster, with the same bits. xarray and dask are
+optional: the package never imports them itself.
+
 The interpreter lock is released while the engine runs: calls on several threads run at once and
 give the same results as one after the other. Ctrl-C stops a long call within a fraction of a
 second. The functions are plain module functions, so they pickle and run in process pools.
 """
 
-from . import _core
+from . import _core, _frames
 
 __all__ = ["lic", "render", "available_isas"]
 
@@ -23,16 +29,20 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
 
     Parameters
     ----------
-    u, v : array_like, 2-D, both of shape (rows, cols)
+    u, v : array_like, both of shape (rows, cols) or (..., rows, cols)
         The field: u across the picture (along the columns, toward increasing column
-        index), v down the picture (along the rows, toward increasing row index). Any
+        index), v down the picture (along the rows, toward increasing row index). Leading
+        dimensions are frames: each is rendered as the 2-D call on it would render it. An
+        xarray.DataArray pair is taken with its dimensions (see dims), a dask array pair
+        gives a lazy result (see Returns). Any
         floating-point or integer dtype, any strides or memory order; every value is
         converted to float64 exactly (a longdouble or 64-bit integer value that float64
         cannot hold raises ValueError). NaN and infinities are taken as the runner takes
         them from its vector file. Masked arrays are refused (TypeError): fill them with
         u.filled(value) first.
     texture : array_like, optional
-        The texture convolved, of shape (rows, cols): whole numbers within the range of a
+        The texture convolved, of shape (rows, cols), shared by every frame, or of the
+        shape of u and v, one per frame: whole numbers within the range of a
         32-bit int, as an integer array or a float array of whole numbers; the 0..255
         scale gives intensities on that scale. None (the default): uniform noise in 0..255
         from seed, the noise that `fastlic-sample FOLDER FLOW SEED` writes.
@@ -46,12 +56,18 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
         offers), "avx512", "avx2", "sse2", "portable" (plain code) or "lookup" (the
         straightforward evaluation, one cell at a time); see available_isas(). The result
         is the same bit for bit with each.
+    dims : pair of str, keyword-only, optional
+        For xarray.DataArray fields: the names of the grid's dimensions, (rows, cols);
+        the last two dimensions of u when None. Every other dimension is a frame.
 
     Returns
     -------
-    numpy.ndarray of float64, shape (rows, cols)
+    numpy.ndarray of float64, shape (..., rows, cols)
         Every cell's LIC intensity on the texture's scale: the mean of the box-filtered
-        texture values recorded in the cell, bit for bit what the engine computes.
+        texture values recorded in the cell, bit for bit what the engine computes. For
+        DataArrays, a DataArray over the leading dimensions then (rows, cols), with u's
+        coordinates. For dask arrays, a lazy dask array of whole frames per block (a grid
+        split across chunks is rechunked, with a warning), computed frame by frame.
 
     Raises
     ------
@@ -82,14 +98,17 @@ def render(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
 
     Parameters
     ----------
-    u, v, texture, seed, threads, isa
-        As for lic(): u across the picture (columns), v down the picture (rows).
+    u, v, texture, seed, threads, isa, dims
+        As for lic(): u across the picture (columns), v down the picture (rows); leading
+        dimensions, DataArrays and dask arrays as there.
 
     Returns
     -------
-    numpy.ndarray of uint8, shape (rows, cols, 3)
+    numpy.ndarray of uint8, shape (..., rows, cols, 3)
         Red, green and blue of every cell; row 0 is the top of the picture, ready for
-        matplotlib's imshow or any image writer.
+        matplotlib's imshow or any image writer. A DataArray gets a last dimension
+        "channel" with the coordinates "red", "green", "blue"; a dask array one more
+        axis of one chunk.
 
     Raises
     ------
@@ -103,3 +122,9 @@ def available_isas():
     """The isa= choices this processor can run besides "auto", fastest first ("auto" takes the
     first), as a tuple of names."""
     return tuple(name for name, runs in _core.kernels() if runs)
+
+
+# Leading dimensions, DataArrays and dask arrays: every frame through the 2-D functions above, with
+# all their keyword arguments passed on as they are.
+lic = _frames.over_frames(lic)
+render = _frames.over_frames(render)

@@ -1,10 +1,12 @@
 """Line integral convolution pictures of 2-D vector fields.
 
 u is the component across the picture (along the columns, toward increasing column index),
-v the component down the picture (along the rows, toward increasing row index).
+v the component down the picture (along the rows, toward increasing row index). Leading
+dimensions of u and v are frames.
 """
 
-from typing import Literal
+from collections.abc import Hashable
+from typing import Any, Literal
 
 import numpy as np
 import numpy.typing as npt
@@ -19,8 +21,10 @@ def lic(
     seed: int = 1,
     threads: int = 1,
     isa: Isa = "auto",
-) -> npt.NDArray[np.float64]:
-    """Every cell's LIC intensity, float64 of shape (rows, cols), bit for bit the engine's."""
+    dims: tuple[Hashable, Hashable] | None = None,
+) -> npt.NDArray[np.float64] | Any:
+    """Every cell's LIC intensity, float64 of shape (..., rows, cols), bit for bit the engine's;
+    a DataArray for DataArray fields, a lazy dask array for dask arrays."""
 
 def render(
     u: npt.ArrayLike,
@@ -30,8 +34,10 @@ def render(
     seed: int = 1,
     threads: int = 1,
     isa: Isa = "auto",
-) -> npt.NDArray[np.uint8]:
-    """The coloured picture, uint8 of shape (rows, cols, 3): the pixels the runner writes."""
+    dims: tuple[Hashable, Hashable] | None = None,
+) -> npt.NDArray[np.uint8] | Any:
+    """The coloured picture, uint8 of shape (..., rows, cols, 3): the pixels the runner writes;
+    a DataArray for DataArray fields, a lazy dask array for dask arrays."""
 
 def available_isas() -> tuple[str, ...]:
     """The isa= choices this processor can run besides "auto", fastest first."""
