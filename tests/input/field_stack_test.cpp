@@ -187,13 +187,13 @@ TEST_F(FieldStackTest, OnlyRegularFourDimensionalNpyFilesAreStacks) {
 }
 
 TEST_F(FieldStackTest, UnusableStacksAreRefusedWithTheReason) {
-  const auto f8 = [](std::vector<long long> shape, bool fortran = false) {
+  const auto f8 = [](const std::vector<long long>& shape, bool fortran = false) {
     long long count = 1;
     for (const long long d : shape) count *= d;
     return support::npyFloatFile("<f8", fortran, shape,
                                  std::vector<double>(static_cast<std::size_t>(count), 0.5));
   };
-  const auto u1 = [](std::vector<long long> shape, bool fortran = false) {
+  const auto u1 = [](const std::vector<long long>& shape, bool fortran = false) {
     long long count = 1;
     for (const long long d : shape) count *= d;
     return support::npyIntFile("|u1", fortran, shape,
@@ -277,7 +277,8 @@ TEST_F(FieldStackTest, UnusableStacksAreRefusedWithTheReason) {
       ADD_FAILURE() << "accepted";
     } catch (const InputError& error) {
       EXPECT_EQ(error.kind(), c.kind);
-      EXPECT_EQ(std::string(error.what()), subject + ": " + message);
+      message.insert(0, subject + ": ");
+      EXPECT_EQ(std::string(error.what()), message);
     }
   }
 }
