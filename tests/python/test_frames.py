@@ -237,6 +237,22 @@ def test_dask_arrays_give_a_lazy_result_with_the_eager_bits(function, texture_ki
         np.testing.assert_array_equal(lazy.compute(), eager)
 
 
+def test_lazy_calls_on_other_arguments_never_share_a_result():
+    # Results are named after everything that makes them, so that two calls in one graph (or on
+    # one cluster) never take each other's frames.
+    da = pytest.importorskip("dask.array")
+    import dask
+    u, v = stack((3,))
+    lazy_u, lazy_v = (da.from_array(a, chunks=(1, ROWS, COLS)) for a in (u, v))
+    calls = [(fastlic.lic, u, v, {"seed": 1}), (fastlic.lic, u, v, {"seed": 2}),
+             (fastlic.lic, v, u, {"seed": 1}), (fastlic.render, u, v, {"seed": 1})]
+    lazy = [f(lazy_u if a is u else lazy_v, lazy_v if b is v else lazy_u, **k)
+            for f, a, b, k in calls]
+    assert len({result.name for result in lazy}) == len(calls)
+    for result, (f, a, b, k) in zip(dask.compute(*lazy, scheduler="sync"), calls):
+        np.testing.assert_array_equal(result, f(a, b, **k))
+
+
 def test_a_grid_split_across_chunks_is_rechunked_with_a_warning():
     da = pytest.importorskip("dask.array")
     u, v = stack((3,))
