@@ -85,15 +85,17 @@ def cluster_run(workers, u, v, repetitions):
         distributed.wait([lazy_u, lazy_v])
         idle = client.run(resident_mib)
         np.testing.assert_array_equal(lazy_u[-1:].compute(), u[-1:])
-        expected = fastlic.lic(u[:1], v[:1])
         times = []
-        for _ in range(repetitions):
+        for repetition in range(repetitions):
+            # A seed of its own, so that no run finds the results of another still on the
+            # workers under the same names.
             start = time.perf_counter()
-            result = client.persist(fastlic.lic(lazy_u, lazy_v))
+            result = client.persist(fastlic.lic(lazy_u, lazy_v, seed=repetition))
             distributed.wait(result)
             times.append(time.perf_counter() - start)
             # The first frame comes back to check the bits; the rest stay on the workers.
-            np.testing.assert_array_equal(result[:1].compute(), expected)
+            np.testing.assert_array_equal(result[:1].compute(),
+                                          fastlic.lic(u[:1], v[:1], seed=repetition))
             del result
         after = client.run(resident_mib)
         memory = [(idle[w][0], after[w][0], after[w][1]) for w in sorted(idle)]

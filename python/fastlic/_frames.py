@@ -176,7 +176,7 @@ def _lazy(framewise, function, u, v, texture, keywords):
     return da.map_blocks(_render_blocks, *arrays, dtype=dtype,
                          chunks=u.chunks + tuple((n,) for n in extra), new_axis=new_axis,
                          framewise=framewise, per_frame=per_frame, keywords=keywords,
-                         token=f"fastlic-{function.__name__}")
+                         name=f"fastlic-{function.__name__}")
 
 
 def _grid_dims(array, dims):
