@@ -149,6 +149,25 @@ def test_the_package_imports_neither_xarray_nor_dask():
     assert done.stdout.strip() == "[]"
 
 
+@pytest.mark.parametrize("texture_kind", TEXTURES)
+def test_a_stack_gives_the_runners_frames(texture_kind, runner, tmp_path):
+    from test_agreement import read_ppm
+    u, v = stack((4,))
+    texture, per_frame = texture_for(texture_kind, (4,))
+    np.save(tmp_path / "series.npy", np.stack([v, u], axis=-1))
+    source = ["--noise", "3"]
+    if texture is not None:
+        np.save(tmp_path / "texture.npy", texture.astype(np.int32))
+        source = ["--texture", tmp_path / "texture.npy"]
+    subprocess.run([runner, "--vectors", tmp_path / "series.npy", *source, "-o",
+                    tmp_path / "frame%02d.ppm"], check=True, capture_output=True)
+    pictures = fastlic.render(u, v, texture, seed=3)
+    for k in range(4):
+        np.testing.assert_array_equal(read_ppm((tmp_path / f"frame{k:02d}.ppm").read_bytes()),
+                                      pictures[k], err_msg=f"frame {k}")
+    assert not (tmp_path / "frame04.ppm").exists()
+
+
 # xarray
 
 def data_arrays(xr, leading=(2, 3)):
