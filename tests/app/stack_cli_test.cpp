@@ -2,6 +2,7 @@
 // for that frame alone, and a stack that cannot be rendered leaves nothing partial behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -130,11 +131,18 @@ TEST_F(StackCliTest, EveryFrameIsTheRunnersPictureOfThatFrameAlone) {
     EXPECT_EQ(stack.err, "");
     std::set<std::string> expectedNames = before;
     for (long long k = 0; k < kFrames; ++k) {
-      const auto with = [k](std::string text) {
-        for (auto at = text.find("{}"); at != std::string::npos; at = text.find("{}")) {
-          text.replace(at, 2, std::to_string(k));
+      // Built by appending: GCC 12 warns falsely (-Wrestrict) about std::string::replace here.
+      const auto with = [k](const std::string& text) {
+        std::string result;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+          if (text.compare(at, 2, "{}") == 0) {
+            result += std::to_string(k);
+            ++at;
+          } else {
+            result += text[at];
+          }
         }
-        return text;
+        return result;
       };
       const std::string name = with(c.frameName);
       expectedNames.insert(name);
@@ -228,6 +236,42 @@ TEST_F(StackCliTest, AFailedFrameKeepsTheCompleteFramesBeforeItAndStartsNoMore) 
   ASSERT_EQ(alone.exitStatus, 0) << alone.err;
   EXPECT_TRUE(support::readFile(dir / "out0/x.png") == support::readFile(dir / "alone.png"));
   EXPECT_TRUE(fs::is_empty(dir / "out2"));
+}
+
+// 16 frames of 512 x 512: as many cells as the grid from which a single run draws a bar.
+TEST(ProgressBarTest, AStackHasOneBarThatCountsItsFrames) {
+  if (support::runIn(".", "command -v script").exitStatus != 0) {
+    GTEST_SKIP() << "script (util-linux) is needed to give the runner a terminal";
+  }
+  support::TempDir dir;
+  constexpr long long kSide = 512;
+  std::vector<double> pairs(static_cast<std::size_t>(16 * kSide * kSide * 2), 0.0);
+  for (std::size_t k = 0; k < pairs.size(); k += 2) pairs[k] = 1.0;
+  std::string file =
+      support::npyHeader(support::npyDictionary("<f8", false, {16, kSide, kSide, 2}));
+  file.append(reinterpret_cast<const char*>(pairs.data()), pairs.size() * sizeof(double));
+  support::writeFile(dir / "stack.npy", file);
+  const support::ProcessResult run =
+      support::runIn(dir.path(), "script -qec \"" + quoted(kFastlic) +
+                                     " --vectors stack.npy --noise 1 -o 'f%02d.ppm'\" /dev/null");
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  // One bar from 0 % to 100 %, never going back when a frame starts.
+  std::vector<int> shown;
+  for (std::size_t at = run.out.find('%'); at != std::string::npos;
+       at = run.out.find('%', at + 1)) {
+    shown.push_back(std::stoi(run.out.substr(at - 3, 3)));
+  }
+  ASSERT_FALSE(shown.empty()) << run.out;
+  EXPECT_EQ(shown.front(), 0);
+  EXPECT_EQ(shown.back(), 100);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << run.out;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), 100), 1) << run.out;
+  // Frame by frame: the bar passes each frame's share on its way.
+  for (const int quarter : {25, 50, 75}) {
+    EXPECT_NE(std::find(shown.begin(), shown.end(), quarter), shown.end()) << run.out;
+  }
+  EXPECT_TRUE(run.out.ends_with("] 100%\r\n")) << run.out;
+  EXPECT_TRUE(fs::exists(dir / "f15.ppm"));
 }
 
 }  // namespace
