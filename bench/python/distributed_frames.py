@@ -68,7 +68,8 @@ def eager_seconds(u, v, repetitions):
 
 def cluster_run(workers, u, v, repetitions):
     """(median seconds per run, [(resident MiB with the inputs, resident MiB after the runs,
-    peak resident MiB) per worker]) on a fresh cluster."""
+    peak resident MiB) per worker], [processor seconds per run, per worker]) on a fresh
+    cluster."""
     import dask.array as da
     import distributed
 
@@ -85,6 +86,7 @@ def cluster_run(workers, u, v, repetitions):
         distributed.wait([lazy_u, lazy_v])
         idle = client.run(resident_mib)
         np.testing.assert_array_equal(lazy_u[-1:].compute(), u[-1:])
+        cpu_before = client.run(time.process_time)
         times = []
         for repetition in range(repetitions):
             # A seed of its own, so that no run finds the results of another still on the
@@ -97,9 +99,11 @@ def cluster_run(workers, u, v, repetitions):
             np.testing.assert_array_equal(result[:1].compute(),
                                           fastlic.lic(u[:1], v[:1], seed=repetition))
             del result
+        cpu_after = client.run(time.process_time)
         after = client.run(resident_mib)
         memory = [(idle[w][0], after[w][0], after[w][1]) for w in sorted(idle)]
-    return statistics.median(times), memory
+        cpu = [(cpu_after[w] - cpu_before[w]) / repetitions for w in sorted(idle)]
+    return statistics.median(times), memory, cpu
 
 
 def main():
@@ -123,17 +127,21 @@ def main():
     print("| configuration | seconds | frames per second | against eager |")
     print("|---|---:|---:|---:|")
     print(f"| eager, this process, 1 thread | {eager:.2f} | {args.frames / eager:.2f} | 1.00 x |")
-    for workers, (seconds, _) in results.items():
+    for workers, (seconds, _, _) in results.items():
         print(f"| distributed, {workers} worker process{'es' if workers > 1 else ''} x 1 thread "
               f"| {seconds:.2f} | {args.frames / seconds:.2f} | {eager / seconds:.2f} x |")
     one, two = results[1][0], results[2][0]
     print(f"\n2 workers against 1: {one / two:.2f} x")
     print("\nResident memory per worker: with its inputs before the runs, after them, and the "
           "peak:")
-    for workers, (_, memory) in results.items():
+    for workers, (_, memory, _) in results.items():
         for n, (idle, after, peak) in enumerate(memory):
             print(f"  {workers} worker(s), worker {n}: {idle:.0f} MiB, {after:.0f} MiB, "
                   f"peak {peak:.0f} MiB")
+    print("\nProcessor seconds per run, per worker (how the frames were shared):")
+    for workers, (seconds, _, cpu) in results.items():
+        print(f"  {workers} worker(s): " + ", ".join(f"{c:.2f} s" for c in cpu) +
+              f" in {seconds:.2f} s of wall-clock time")
 
 
 if __name__ == "__main__":
