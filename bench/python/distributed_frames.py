@@ -4,9 +4,9 @@ processes on this machine (one thread each), against the eager call in this proc
 frames in the same run, and the memory each worker takes.
 
 The frames are made on the workers first and kept there (persisted), as data that already lives
-on a cluster would be; a timed run renders every frame and keeps the results on the workers, so the figures
-are the rendering's and the scheduling's, not the transfer of inputs or results through this
-process. Medians of --repetitions runs per configuration. Memory: each worker's resident size
+on a cluster would be; a timed run renders every frame and keeps the results on the workers, so
+the figures are the rendering's and the scheduling's, not the transfer of inputs or results
+through this process. Medians of --repetitions runs per configuration. Memory: each worker's resident size
 with its share of the inputs, after the runs, and its peak (VmRSS, VmHWM).
 
 usage: PYTHONPATH=build/release/python /usr/bin/python3 bench/python/distributed_frames.py
@@ -77,7 +77,8 @@ def cluster_run(workers, u, v, repetitions):
     chunks = ((1,) * frames, (size,), (size,))
     with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                   dashboard_address=None, scheduler_port=0,
-                                  silence_logs=50) as cluster, distributed.Client(cluster) as client:
+                                  silence_logs=50) as cluster, \
+            distributed.Client(cluster) as client:
         client.wait_for_workers(workers)
         # Made on the workers, as data that lives on the cluster, not shipped from here.
         lazy_u, lazy_v = client.persist(
