@@ -6,8 +6,9 @@ frames in the same run, and the memory each worker takes.
 The frames are made on the workers first and kept there (persisted), as data that already lives
 on a cluster would be; a timed run renders every frame and keeps the results on the workers, so
 the figures are the rendering's and the scheduling's, not the transfer of inputs or results
-through this process. Medians of --repetitions runs per configuration. Memory: each worker's resident size
-with its share of the inputs, after the runs, and its peak (VmRSS, VmHWM).
+through this process. Medians of --repetitions runs per configuration. Memory: each worker's
+resident size with its share of the inputs, after the runs, and its peak (VmRSS, VmHWM); and
+each worker's processor time, which shows how the frames were shared.
 
 usage: PYTHONPATH=build/release/python /usr/bin/python3 bench/python/distributed_frames.py
            [--frames 16] [--size 1024] [--repetitions 3]
