@@ -8,6 +8,12 @@ index, x in matplotlib's quiver and streamplot); v is the component down the pic
 rows (toward increasing row index, which imshow draws downward). Row 0 is the top row of the
 picture. In the runner's vector file the pair for a cell is (v, u).
 
+Frames: u and v of shape (..., rows, cols) render every leading index as one frame, exactly as
+the 2-D call would; xarray DataArrays keep their dimensions and coordinates (dims= names the
+grid's two); dask arrays (or DataArrays backed by dask) give a lazy dask array computed block by
+block, on threads or on a dask.distributed cluster, with the same bits. xarray and dask are
+optional: the package never imports them itself.
+
 The interpreter lock is released while the engine runs: calls on several threads run at once and
 give the same results as one after the other. Ctrl-C stops a long call within a fraction of a
 second. The functions are plain module functions, so they pickle and run in process pools.
@@ -15,7 +21,7 @@ second. The functions are plain module functions, so they pickle and run in proc
 fastlic.plot (imported on use; it needs matplotlib) draws the LIC into a matplotlib Axes.
 """
 
-from . import _core
+from . import _core, _frames
 
 __all__ = ["lic", "render", "available_isas", "colormaps"]
 
@@ -27,9 +33,12 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto", half_length=None, 
 
     Parameters
     ----------
-    u, v : array_like, 2-D, both of shape (rows, cols)
+    u, v : array_like, both of shape (rows, cols) or (..., rows, cols)
         The field: u across the picture (along the columns, toward increasing column
-        index), v down the picture (along the rows, toward increasing row index). Any
+        index), v down the picture (along the rows, toward increasing row index). Leading
+        dimensions are frames: each is rendered as the 2-D call on it would render it. An
+        xarray.DataArray pair is taken with its dimensions (see dims), a dask array pair
+        gives a lazy result (see Returns). Any
         floating-point or integer dtype, any strides or memory order; every value is
         converted to float64 exactly (a longdouble or 64-bit integer value that float64
         cannot hold raises ValueError). NaN and infinities are taken as the runner takes
@@ -38,13 +47,14 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto", half_length=None, 
         be anything, NaN or a fill value); a masked array whose mask is numpy.ma.nomask is
         taken as its data.
     texture : array_like, optional
-        The texture convolved, of shape (rows, cols), any real dtype: an integer array
-        holds whole numbers within the range of a 32-bit int; a floating-point array is
-        sampled as it is (its values must be finite: NaN or infinities raise ValueError
-        naming the cell), so a float array of whole numbers gives the integer array's
-        result. The 0..255 scale gives intensities on that scale. None (the default):
-        uniform noise in 0..255 from seed, the noise that `fastlic-sample FOLDER FLOW SEED`
-        writes. A masked texture is refused (TypeError).
+        The texture convolved, of shape (rows, cols), shared by every frame, or of the
+        shape of u and v, one per frame; any real dtype: an integer array holds whole
+        numbers within the range of a 32-bit int; a floating-point array is sampled as it
+        is (its values must be finite: NaN or infinities raise ValueError naming the
+        cell), so a float array of whole numbers gives the integer array's result. The
+        0..255 scale gives intensities on that scale. None (the default): uniform noise in
+        0..255 from seed, the noise that `fastlic-sample FOLDER FLOW SEED` writes. A
+        masked texture is refused (TypeError).
     seed : int, keyword-only
         The noise seed, 0..4294967295; used only when texture is None.
     threads : int, keyword-only
@@ -55,6 +65,9 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto", half_length=None, 
         offers), "avx512", "avx2", "sse2", "portable" (plain code) or "lookup" (the
         straightforward evaluation, one cell at a time); see available_isas(). The result
         is the same bit for bit with each.
+    dims : pair of str, keyword-only, optional
+        For xarray.DataArray fields: the names of the grid's dimensions, (rows, cols);
+        the last two dimensions of u when None. Every other dimension is a frame.
 
     The convolution (all keyword-only; the defaults give the runner's picture without
     options, and each is what the runner's flag of the same name sets):
@@ -93,10 +106,13 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto", half_length=None, 
 
     Returns
     -------
-    numpy.ndarray of float64, shape (rows, cols)
+    numpy.ndarray of float64, shape (..., rows, cols)
         Every cell's LIC intensity on the texture's scale: the mean of the filtered
         texture values recorded in the cell, bit for bit what the engine computes; NaN in
-        the cells the mask leaves out.
+        the cells the mask leaves out. For DataArrays, a DataArray over the leading
+        dimensions then (rows, cols), with u's coordinates. For dask arrays, a lazy dask
+        array of whole frames per block (a grid split across chunks is rechunked, with a
+        warning), computed frame by frame.
 
     Raises
     ------
@@ -147,8 +163,9 @@ def render(u, v, texture=None, *, seed=1, threads=1, isa="auto",
 
     Parameters
     ----------
-    u, v, texture, seed, threads, isa
-        As for lic(): u across the picture (columns), v down the picture (rows).
+    u, v, texture, seed, threads, isa, dims
+        As for lic(): u across the picture (columns), v down the picture (rows); leading
+        dimensions, DataArrays and dask arrays as there.
     half_length, centres, threshold, step, kernel, boundary, mask, headless, iterations
         The convolution, as for lic().
     color : "magnitude", "none" or array_like, keyword-only
@@ -185,11 +202,14 @@ def render(u, v, texture=None, *, seed=1, threads=1, isa="auto",
     background : (r, g, b), keyword-only
         Three integers 0..255, the colour of background cells (default white).
 
+
     Returns
     -------
-    numpy.ndarray of uint8, shape (rows, cols, 3), or (rows, cols, 4) with alpha
-        Red, green, blue (and alpha) of every cell; row 0 is the top of the picture,
-        ready for matplotlib's imshow or any image writer.
+    numpy.ndarray of uint8, shape (..., rows, cols, 3), or (..., rows, cols, 4) with alpha
+        Red, green, blue (and alpha) of every cell; row 0 is the top of the picture, ready
+        for matplotlib's imshow or any image writer. A DataArray gets a last dimension
+        "channel" with the coordinates "red", "green", "blue" (and "alpha"); a dask array
+        one more axis of one chunk.
 
     Raises
     ------
@@ -218,3 +238,9 @@ def available_isas():
     """The isa= choices this processor can run besides "auto", fastest first ("auto" takes the
     first), as a tuple of names."""
     return tuple(name for name, runs in _core.kernels() if runs)
+
+
+# Leading dimensions, DataArrays and dask arrays: every frame through the 2-D functions above, with
+# all their keyword arguments passed on as they are.
+lic = _frames.over_frames(lic)
+render = _frames.over_frames(render)

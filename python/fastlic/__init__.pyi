@@ -1,10 +1,12 @@
 """Line integral convolution pictures of 2-D vector fields.
 
 u is the component across the picture (along the columns, toward increasing column index),
-v the component down the picture (along the rows, toward increasing row index).
+v the component down the picture (along the rows, toward increasing row index). Leading
+dimensions of u and v are frames.
 """
 
-from typing import Literal
+from collections.abc import Hashable
+from typing import Any, Literal
 
 import numpy as np
 import numpy.typing as npt
@@ -31,9 +33,11 @@ def lic(
     mask: Mask = None,
     headless: bool = False,
     iterations: int = 1,
-) -> npt.NDArray[np.float64]:
-    """Every cell's LIC intensity, float64 of shape (rows, cols), bit for bit the engine's; NaN
-    in the cells the mask leaves out."""
+    dims: tuple[Hashable, Hashable] | None = None,
+) -> npt.NDArray[np.float64] | Any:
+    """Every cell's LIC intensity, float64 of shape (..., rows, cols), bit for bit the engine's;
+    NaN in the cells the mask leaves out; a DataArray for DataArray fields, a lazy dask array
+    for dask arrays."""
 
 def render(
     u: npt.ArrayLike,
@@ -62,9 +66,11 @@ def render(
     floor: float = 0.0,
     alpha: bool | Literal["intensity"] = False,
     background: tuple[int, int, int] = (255, 255, 255),
-) -> npt.NDArray[np.uint8]:
-    """The coloured picture, uint8 of shape (rows, cols, 3), or (rows, cols, 4) with alpha: the
-    pixels the runner writes with the same colouring flags."""
+    dims: tuple[Hashable, Hashable] | None = None,
+) -> npt.NDArray[np.uint8] | Any:
+    """The coloured picture, uint8 of shape (..., rows, cols, 3), or (..., rows, cols, 4) with
+    alpha: the pixels the runner writes with the same colouring flags; a DataArray for DataArray
+    fields, a lazy dask array for dask arrays."""
 
 def colormaps() -> tuple[str, ...]:
     """The names render(cmap=...) takes, "classic" first; each but classic also with "_r"."""

@@ -63,7 +63,13 @@ void openSniffed(FileFieldSource::Input& input, Role role) {
       input.shape =
           role == Role::kVectors ? npyVectorShape(input.header) : npyTextureShape(input.header);
     } catch (const NpyError& error) {
-      throw InputError(Kind::kBadContent, role, input.path, error.what());
+      // Stacks are read by seeking to each frame, so only from regular files, told apart before.
+      const bool stack = role == Role::kVectors && input.header.shape.size() == 4;
+      throw InputError(Kind::kBadContent, role, input.path,
+                       std::string(error.what()) +
+                           (stack ? "; a stack of frames (frames, rows, cols, 2) is read from a "
+                                    "regular file, not a pipe or a device"
+                                  : ""));
     }
   } else if (input.stream.bad()) {
     throw InputError(Kind::kCannotOpen, role, input.path, "cannot read");

@@ -3,6 +3,12 @@ import os
 import pytest
 
 
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "distributed: starts a dask.distributed cluster of worker processes; run by "
+        "the full suite (CTest's Python.Distributed, labelled slow), not by the quick one")
+
+
 def _program(variable):
     path = os.environ.get(variable)
     if not path:

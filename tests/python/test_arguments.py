@@ -118,7 +118,10 @@ unallocatable = (46000, 46000)  # indexable, but about 85 GB of planes
 ERRORS = [
     case("u_0d", (np.float64(1), ok), {}, ValueError, r"u must be 2-D.*got 0-D shape \(\)"),
     case("u_1d", (np.zeros(5), np.zeros(5)), {}, ValueError, r"u must be 2-D.*\(5,\)"),
-    case("v_3d", (ok, np.zeros((4, 5, 2))), {}, ValueError, r"v must be 2-D.*\(4, 5, 2\)"),
+    # A 3-D v is a stack of frames, which u must match.
+    case("v_3d", (ok, np.zeros((4, 5, 2))), {}, ValueError,
+         r"u and v must have the same shape \(\.\.\., rows, cols\); "
+         r"got u \(4, 5\) and v \(4, 5, 2\)"),
     case("shapes_differ", (ok, np.zeros((5, 4))), {}, ValueError,
          r"same shape; got u \(4, 5\) and v \(5, 4\)"),
     case("no_rows", (np.zeros((0, 5)), np.zeros((0, 5))), {}, ValueError, "at least one row"),

@@ -52,7 +52,7 @@ def test_the_installed_package_works_on_its_own(build_dir, tmp_path):
     package = packages[0].parent
     built = pathlib.Path(fastlic._core.__file__).name
     assert sorted(path.name for path in package.iterdir()) == sorted(
-        ["__init__.py", "__init__.pyi", "plot.py", "py.typed", built])
+        ["__init__.py", "__init__.pyi", "plot.py", "py.typed", "_frames.py", built])
     # A fresh interpreter that sees only the installed folder, from a folder with nothing else.
     u, v = analytic_field(30, 40)
     np.save(tmp_path / "u.npy", u)

@@ -12,6 +12,7 @@
 #include "app/fastlic/picture_file.h"
 #include "app/fastlic/progress_bar.h"
 #include "input/coloring_files.h"
+#include "app/fastlic/stack_run.h"
 #include "input/field_files.h"
 #include "input/input_error.h"
 #include "output/npy_writer.h"
@@ -82,6 +83,8 @@ std::optional<int> readLicFiles(const RunOptions& options, GridShape shape, LicP
 }
 
 int run(const RunOptions& options) {
+  if (rendersStack(options)) return runStack(options);
+
   std::optional<FileFieldSource> source;
   try {
     source.emplace(options.field);

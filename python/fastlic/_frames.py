@@ -1,0 +1,229 @@
+"""Many frames in one call: arrays with leading dimensions, xarray DataArrays and dask arrays.
+
+Every frame is rendered by the package's 2-D function with the caller's keyword arguments passed
+through unchanged, so a frame's result is bit for bit the result of the 2-D call on that frame,
+whichever way the frames are given or scheduled. xarray and dask are never imported here: an
+object can only be a DataArray or a dask array when its library is loaded already, so without
+them (or without such arguments) nothing is imported and nothing changes.
+"""
+
+import functools
+import inspect
+import sys
+import warnings
+
+import numpy as np
+
+# The channels of a picture, named for the channel dimension of a DataArray result.
+_CHANNEL_NAMES = {3: ("red", "green", "blue"), 4: ("red", "green", "blue", "alpha")}
+
+
+def over_frames(function):
+    """function(u, v, texture=None, **keywords) renders one 2-D frame. The function returned takes
+    u and v of shape (..., rows, cols), xarray DataArrays (with dims=) and dask arrays, and
+    renders every leading index as one frame; 2-D NumPy arguments go straight to function, so
+    its own checks and messages stay exactly as they are."""
+    signature = inspect.signature(function)
+    dims = inspect.Parameter("dims", inspect.Parameter.KEYWORD_ONLY, default=None)
+    parameters = list(signature.parameters.values()) + [dims]
+
+    @functools.wraps(function)
+    def framewise(u, v, texture=None, *, dims=None, **keywords):
+        xarray = _loaded_type("xarray", "DataArray")
+        if xarray is not None and any(isinstance(a, xarray) for a in (u, v, texture)):
+            return _over_data_arrays(framewise, function, u, v, texture, dims, keywords)
+        if dims is not None:
+            raise TypeError("dims= names the grid dimensions of xarray.DataArray fields; "
+                            f"u is {type(u).__name__} and v is {type(v).__name__}")
+        dask_array = _loaded_type("dask.array", "Array")
+        if dask_array is not None and any(isinstance(a, dask_array) for a in (u, v, texture)):
+            return _lazy(framewise, function, u, v, texture, keywords)
+        if _ndim(u) <= 2 and _ndim(v) <= 2 and _ndim(texture) <= 2:
+            return function(u, v, texture, **keywords)
+        return _eager(function, u, v, texture, keywords)
+
+    framewise.__signature__ = signature.replace(parameters=parameters)
+    return framewise
+
+
+def _loaded_type(module, name):
+    loaded = sys.modules.get(module)
+    return getattr(loaded, name, None) if loaded is not None else None
+
+
+def _caller_level():
+    """The stack level of the first caller outside this package, for warnings."""
+    package = __name__.rpartition(".")[0]
+    level = 1
+    frame = sys._getframe(1)
+    while frame is not None and frame.f_globals.get("__name__", "").startswith(package + "."):
+        frame = frame.f_back
+        level += 1
+    return level
+
+
+def _ndim(argument):
+    """The dimensions of an array, without converting anything that is not a plain sequence: an
+    argument's own conversion (__array__) runs once, in the 2-D call, as it always did."""
+    if hasattr(argument, "ndim"):
+        return argument.ndim
+    if isinstance(argument, (list, tuple)):
+        return np.ndim(argument)
+    return 0
+
+
+def _shape_text(shape):
+    return "(" + ", ".join(str(n) for n in shape) + ("," if len(shape) == 1 else "") + ")"
+
+
+def _check_frames(u, v, texture):
+    """The frames' shape (..., rows, cols) and whether the texture comes per frame. Raises
+    ValueError for u and v of different shapes or a texture of neither form."""
+    if u.shape != v.shape:
+        raise ValueError("u and v must have the same shape (..., rows, cols); got u "
+                         f"{_shape_text(u.shape)} and v {_shape_text(v.shape)}")
+    if texture is None:
+        return False
+    grid = u.shape[-2:]
+    if texture.shape == u.shape:
+        return True
+    if texture.shape == grid:
+        return False
+    raise ValueError(f"texture must have the shape {_shape_text(grid)}, shared by every frame, "
+                     f"or that of u and v, {_shape_text(u.shape)}; got shape "
+                     f"{_shape_text(texture.shape)}")
+
+
+def _as_array(argument):
+    return argument if hasattr(argument, "shape") and hasattr(argument, "ndim") else np.asarray(
+        argument)
+
+
+def _is_masked(argument):
+    return isinstance(argument, np.ma.MaskedArray)
+
+
+def _probe(function, keywords):
+    """What one frame's result looks like beyond its grid, and its dtype, from a 1 x 1 frame:
+    (channels,) for a picture, () for intensities. The keywords are checked on the way."""
+    one = function(np.zeros((1, 1)), np.zeros((1, 1)), None, **keywords)
+    return one.shape[2:], one.dtype
+
+
+def _eager(function, u, v, texture, keywords):
+    """Every frame of NumPy arrays (or anything NumPy takes) in turn."""
+    if any(_is_masked(a) for a in (u, v, texture)):
+        # The 2-D call refuses masked arrays with its own explanation.
+        return function(u, v, texture, **keywords)
+    u, v = _as_array(u), _as_array(v)
+    texture = None if texture is None else _as_array(texture)
+    per_frame = _check_frames(u, v, texture)
+    leading = u.shape[:-2]
+    result = None
+    for index in np.ndindex(*leading):
+        try:
+            frame = function(u[index], v[index], texture[index] if per_frame else texture,
+                             **keywords)
+        except (TypeError, ValueError) as error:
+            raise type(error)(f"frame {_shape_text(index)}: {error}") from error
+        if result is None:
+            result = np.empty(leading + frame.shape, dtype=frame.dtype)
+        result[index] = frame
+    if result is None:  # no frames: the shape and dtype a frame would have
+        extra, dtype = _probe(function, keywords)
+        result = np.empty(u.shape + extra, dtype=dtype)
+    return result
+
+
+def _render_blocks(u, v, texture=None, *, framewise, per_frame, keywords):
+    """One block of a dask computation: whole frames, rendered eagerly."""
+    if texture is not None and not per_frame:
+        texture = texture.reshape(texture.shape[-2:])  # the shared texture, broadcast to the block
+    return framewise(u, v, texture, **keywords)
+
+
+def _lazy(framewise, function, u, v, texture, keywords):
+    """A dask array computed block by block, each block a set of whole frames."""
+    import dask.array as da
+
+    u, v = da.asarray(u), da.asarray(v)
+    if u.ndim < 2 or v.ndim < 2:
+        raise ValueError("u and v must have the shape (..., rows, cols), with the grid last; "
+                         f"got u {_shape_text(u.shape)} and v {_shape_text(v.shape)}")
+    if texture is not None and not isinstance(texture, da.Array):
+        texture = np.asarray(texture)
+    per_frame = _check_frames(u, v, texture)
+    last = u.ndim - 1
+    whole_grid = {last - 1: -1, last: -1}
+    for name, array in (("u", u), ("v", v)) + ((("texture", texture),) if per_frame else ()):
+        if isinstance(array, da.Array) and (len(array.chunks[-2]) > 1 or len(array.chunks[-1]) > 1):
+            warnings.warn(
+                f"{name} is split into chunks along the grid (chunks {array.chunksize}): LIC needs "
+                "whole frames, so it is rechunked to hold whole (rows, cols) grids; chunk it "
+                "along the leading dimensions only to avoid the copy",
+                stacklevel=_caller_level())
+    u = u.rechunk(whole_grid)
+    v = v.rechunk(u.chunks)
+    arrays = [u, v]
+    if texture is not None:
+        if per_frame:
+            arrays.append(da.asarray(texture).rechunk(u.chunks))
+        else:
+            # One chunk, one copy in the graph, broadcast to every block.
+            arrays.append(da.asarray(texture).rechunk(-1))
+    extra, dtype = _probe(function, keywords)
+    new_axis = list(range(u.ndim, u.ndim + len(extra))) or None
+    return da.map_blocks(_render_blocks, *arrays, dtype=dtype,
+                         chunks=u.chunks + tuple((n,) for n in extra), new_axis=new_axis,
+                         framewise=framewise, per_frame=per_frame, keywords=keywords,
+                         name=f"fastlic-{function.__name__}")
+
+
+def _grid_dims(array, dims):
+    if dims is None:
+        if array.ndim < 2:
+            raise ValueError(f"u must have at least two dimensions; got {array.dims}")
+        return tuple(array.dims[-2:])
+    dims = tuple(dims)
+    if len(dims) != 2 or dims[0] == dims[1]:
+        raise ValueError(f"dims must name two dimensions, (rows, cols); got {dims!r}")
+    return dims
+
+
+def _over_data_arrays(framewise, function, u, v, texture, dims, keywords):
+    """DataArrays: the grid from the two dims named (rows, then cols), every other dimension a
+    frame; the result a DataArray over the same dimensions and coordinates."""
+    import xarray as xr
+
+    for name, array in (("u", u), ("v", v)):
+        if not isinstance(array, xr.DataArray):
+            raise TypeError(f"u and v must both be xarray.DataArray, or neither; {name} is "
+                            f"{type(array).__name__}")
+    rows, cols = _grid_dims(u, dims)
+    for name, array in (("u", u), ("v", v)):
+        missing = [d for d in (rows, cols) if d not in array.dims]
+        if missing:
+            raise ValueError(f"{name} has no dimension {missing[0]!r} among {array.dims}; dims= "
+                             "names the grid's (rows, cols)")
+    if set(u.dims) != set(v.dims):
+        raise ValueError(f"u and v must have the same dimensions; got u {u.dims} and v {v.dims}")
+    order = [d for d in u.dims if d not in (rows, cols)] + [rows, cols]
+    try:
+        u, v = xr.align(u.transpose(*order), v.transpose(*order), join="exact")
+    except ValueError as error:
+        raise ValueError(f"u and v must have the same coordinates: {error}") from error
+    if isinstance(texture, xr.DataArray):
+        shared = set(texture.dims) == {rows, cols}
+        if not shared and set(texture.dims) != set(order):
+            raise ValueError(f"texture must have the dimensions ({rows!r}, {cols!r}), shared by "
+                             f"every frame, or those of u and v; got {texture.dims}")
+        texture = texture.transpose(*([rows, cols] if shared else order)).data
+    result = framewise(u.data, v.data, texture, **keywords)
+    result_dims = order + [f"channel_{k}" if k else "channel"
+                           for k in range(result.ndim - len(order))]
+    coords = dict(u.coords)
+    if len(result_dims) > len(order) and result.shape[-1] in _CHANNEL_NAMES:
+        coords["channel"] = list(_CHANNEL_NAMES[result.shape[-1]])
+    return xr.DataArray(result, dims=result_dims, coords=coords,
+                        name=getattr(function, "__name__", None))
+
