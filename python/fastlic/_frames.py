@@ -112,9 +112,7 @@ def _probe(function, keywords):
 
 def _eager(function, u, v, texture, keywords):
     """Every frame of NumPy arrays (or anything NumPy takes) in turn."""
-    if any(_is_masked(a) for a in (u, v, texture)):
-        # The 2-D call refuses masked arrays with its own explanation.
-        return function(u, v, texture, **keywords)
+    # A masked array stays one, frame by frame, so that each frame's mask reaches the 2-D call.
     u, v = _as_array(u), _as_array(v)
     texture = None if texture is None else _as_array(texture)
     per_frame = _check_frames(u, v, texture)

@@ -147,7 +147,7 @@ ERRORS = [
     case("masked_texture", (ok, ok, np.ma.masked_equal(np.zeros((4, 5)), 0)), {}, TypeError,
          r"texture is a masked array.*texture\.filled\(value\)"),
     case("masked_3d", (np.ma.masked_array(np.zeros((4, 5, 2))), ok), {}, ValueError,
-         r"u must be 2-D.*\(4, 5, 2\)"),
+         r"u and v must have the same shape \(\.\.\., rows, cols\); got u \(4, 5, 2\)"),
     case("texture_nan", (ok, ok, np.full((4, 5), np.nan)), {}, ValueError,
          r"texture must hold finite values; texture\[0, 0\] is nan"),
     case("texture_inf", (ok, ok, np.full((4, 5), -np.inf)), {}, ValueError, "is -inf"),

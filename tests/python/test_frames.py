@@ -110,8 +110,8 @@ FRAME_ERRORS = [
                  id="texture_grid_differs"),
     pytest.param((np.zeros((2, 4, 0)), np.zeros((2, 4, 0))), {}, ValueError,
                  r"frame \(0,\): .*at least one", id="frames_without_columns"),
-    pytest.param((ok3, ok3, np.full((2, 4, 5), 0.5)), {}, ValueError,
-                 r"frame \(0,\): texture must hold whole numbers", id="bad_texture_in_a_frame"),
+    pytest.param((ok3, ok3, np.full((2, 4, 5), np.nan)), {}, ValueError,
+                 r"frame \(0,\): texture must hold finite values", id="bad_texture_in_a_frame"),
     pytest.param((ok3.astype(complex), ok3), {}, TypeError,
                  r"frame \(0,\): u must hold real numbers", id="complex_frames"),
     pytest.param((ok3, ok3), {"seed": -1}, ValueError, "seed must be", id="keyword_checked"),
@@ -120,8 +120,8 @@ FRAME_ERRORS = [
     pytest.param((ok3, ok3), {"dims": ("y", "x")}, TypeError,
                  "dims= names the grid dimensions of xarray.DataArray fields; u is ndarray",
                  id="dims_without_data_arrays"),
-    pytest.param((np.ma.masked_array(ok3), ok3), {}, TypeError, "u is a masked array",
-                 id="masked_stack"),
+    pytest.param((ok3, ok3, np.ma.masked_array(np.zeros((2, 4, 5)), mask=True)), {}, TypeError,
+                 r"frame \(0,\): texture is a masked array", id="masked_texture_stack"),
 ]
 
 
@@ -130,6 +130,16 @@ FRAME_ERRORS = [
 def test_bad_stacks_raise_a_clear_error(function, args, kwargs, error, message):
     with pytest.raises(error, match=message):
         function(*args, **kwargs)
+
+
+def test_a_masked_stack_masks_each_frame_as_its_own_call_would():
+    u = np.ma.masked_array(np.ones((2, 6, 7)), mask=np.zeros((2, 6, 7), dtype=bool))
+    u.mask[1, 2, 3] = True
+    v = np.zeros((2, 6, 7))
+    stacked = fastlic.lic(u, v, seed=3)
+    for k in range(2):
+        np.testing.assert_array_equal(stacked[k], fastlic.lic(u[k], v[k], seed=3))
+    assert np.isnan(stacked[1, 2, 3]) and not np.isnan(stacked[0, 2, 3])
 
 
 def test_a_bad_value_names_its_frame_and_cell():
