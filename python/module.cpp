@@ -49,7 +49,8 @@ std::string isaChoices() {
 LicOptions executionOptions(const py::handle& threads, const py::handle& isa) {
   LicOptions options;
   const std::string threadsExpected = "threads must be an integer from 1 to 1024";
-  const long long threadCount = integerArgument(threads, threadsExpected);
+  const long long threadCount =
+      threads.is_none() ? defaultLicThreads() : integerArgument(threads, threadsExpected);
   if (threadCount < INT_MIN || threadCount > INT_MAX) {
     throw py::value_error(threadsExpected + "; got " + std::to_string(threadCount));
   }

@@ -18,7 +18,7 @@ from . import _core
 __all__ = ["lic", "render", "available_isas"]
 
 
-def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
+def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto"):
     """Line integral convolution of a texture along the field (u, v).
 
     Parameters
@@ -38,9 +38,9 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
         from seed, the noise that `fastlic-sample FOLDER FLOW SEED` writes.
     seed : int, keyword-only
         The noise seed, 0..4294967295; used only when texture is None.
-    threads : int, keyword-only
-        Threads the LIC pass may use, 1 to 1024; the result is the same bit for bit at
-        every count.
+    threads : int or None, keyword-only
+        Threads the LIC pass may use, 1 to 1024; None (the default): every processor the
+        process may run on. The result is the same bit for bit at every count.
     isa : str, keyword-only
         The instruction set the pass runs with: "auto" (the fastest this processor
         offers), "avx512", "avx2", "sse2", "portable" (plain code) or "lookup" (the
@@ -71,7 +71,7 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
     return _core.lic(u, v, texture, seed=seed, threads=threads, isa=isa)
 
 
-def render(u, v, texture=None, *, seed=1, threads=1, isa="auto"):
+def render(u, v, texture=None, *, seed=1, threads=None, isa="auto"):
     """The coloured LIC picture of the field (u, v): the pixels the fastlic runner writes.
 
     Each pixel is the colour of the cell's magnitude relative to the largest magnitude of

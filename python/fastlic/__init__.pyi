@@ -17,7 +17,7 @@ def lic(
     texture: npt.ArrayLike | None = None,
     *,
     seed: int = 1,
-    threads: int = 1,
+    threads: int | None = None,
     isa: Isa = "auto",
 ) -> npt.NDArray[np.float64]:
     """Every cell's LIC intensity, float64 of shape (rows, cols), bit for bit the engine's."""
@@ -28,7 +28,7 @@ def render(
     texture: npt.ArrayLike | None = None,
     *,
     seed: int = 1,
-    threads: int = 1,
+    threads: int | None = None,
     isa: Isa = "auto",
 ) -> npt.NDArray[np.uint8]:
     """The coloured picture, uint8 of shape (rows, cols, 3): the pixels the runner writes."""

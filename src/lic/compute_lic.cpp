@@ -1,5 +1,9 @@
 #include "lic/compute_lic.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -508,6 +512,17 @@ void setMaskedHits(RegGrid& grid, const std::uint8_t* mask, int value) {
 }
 
 }  // namespace
+
+int defaultLicThreads() {
+  int processors = 0;
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = CPU_COUNT(&allowed);
+#endif
+  if (processors < 1) processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors, 1, kMostLicThreads);
+}
 
 std::vector<LicKernelInfo> licKernels() {
   std::vector<LicKernelInfo> all;

@@ -35,10 +35,17 @@ std::vector<LicKernelInfo> availableLicKernels();
 /// other name.
 std::optional<LicKernel> licKernelNamed(std::string_view name);
 
-/// How a pass runs; none of it changes a single bit of the result. What the pass computes is
-/// LicParameters.
 /// The most threads a pass may be asked for.
 inline constexpr int kMostLicThreads = 1024;
+
+/// The thread count of the options run and the Python calls when none is asked for: every
+/// processor this process may run on (its affinity mask, where the system has one, else
+/// std::thread::hardware_concurrency), 1 to kMostLicThreads. LicOptions itself defaults to one
+/// thread, as the fixed run does.
+int defaultLicThreads();
+
+/// How a pass runs; none of it changes a single bit of the result. What the pass computes is
+/// LicParameters.
 
 struct LicOptions {
   /// The kernel to run; kAuto takes the fastest this processor offers.

@@ -2,6 +2,7 @@
 fraction of a second, cleanly."""
 
 import json
+import os
 import signal
 import subprocess
 import sys
@@ -41,6 +42,17 @@ def test_every_isa_and_thread_count_gives_the_same_bits(function, isa, odd_field
                                       expected, err_msg=f"threads={threads}")
 
 
+@pytest.mark.parametrize("function", FUNCTIONS, ids=function_id)
+def test_the_default_thread_count_is_every_allowed_processor_with_the_same_bits(function,
+                                                                             odd_field):
+    u, v, texture = odd_field
+    one = function(u, v, texture, threads=1)
+    np.testing.assert_array_equal(function(u, v, texture), one)
+    np.testing.assert_array_equal(function(u, v, texture, threads=None), one)
+    allowed = len(os.sched_getaffinity(0))
+    np.testing.assert_array_equal(function(u, v, texture, threads=allowed), one)
+
+
 def test_available_isas_lists_kernels_of_this_build_that_run_here():
     available = fastlic.available_isas()
     assert available and set(available) <= set(EVERY_ISA)
@@ -59,7 +71,7 @@ BAD_EXECUTION = [
     ({"threads": 2**70}, ValueError, "beyond the range of 64 bits"),
     ({"threads": 2.0}, TypeError, "threads must be an integer.*got float"),
     ({"threads": "2"}, TypeError, "threads must be an integer.*got str"),
-    ({"threads": None}, TypeError, "threads must be an integer.*got NoneType"),
+    ({"threads": [2]}, TypeError, "threads must be an integer.*got list"),
     ({"threads": 1025}, ValueError, "threads must be 1 to 1024"),
     ({"isa": "AVX2"}, ValueError,
      "isa must be one of auto, avx512, avx2, sse2, portable, lookup; got 'AVX2'"),

@@ -52,8 +52,9 @@ constexpr const char* kHelp =
     "                     - (the default): a plain PPM on standard output. A picture\n"
     "                     file is written whole or not at all: a failed run leaves an\n"
     "                     earlier FILE as it was\n"
-    "  --threads N        threads for the convolution, 1 (the default) to 1024; the\n"
-    "                     picture is the same at every count\n"
+    "  --threads N        threads for the convolution, 1 to 1024; by default every\n"
+    "                     processor the process may run on; the picture is the same\n"
+    "                     at every count\n"
     "  --isa NAME         the instruction set of the convolution: auto (the default,\n"
     "                     the fastest this processor offers), avx512, avx2, sse2,\n"
     "                     portable, or lookup (the straightforward evaluation); the\n"
@@ -203,7 +204,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   std::string seed;
   std::string size;
   std::string output = "-";
-  std::string threads = "1";
+  std::string threads = std::to_string(defaultLicThreads());
   std::string isa = "auto";
   app.set_version_flag("--version", std::string("fastlic ") + FASTLIC_VERSION);
   CLI::Option* vectorsOption = app.add_option("--vectors", vectors)->type_name("FILE");
