@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -89,14 +90,16 @@ int main(int argc, char** argv) {
   const auto cells = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
   std::vector<double> pairs(2 * cells);
   std::vector<int> texture(cells);
-  {
+  // On a thread of its own, so that the sample grid's memory goes back to the system with the
+  // thread instead of waiting for the first call in this thread's cache.
+  std::thread([&] {
     const auto grid = fastlic::bench::sampleGrid(fastlic::SampleFlow::kMix, size, size);
     for (std::size_t c = 0; c < cells; ++c) {
       pairs[2 * c] = grid->vectors.data()[c].x;
       pairs[2 * c + 1] = grid->vectors.data()[c].y;
       texture[c] = grid->texture.data()[c];
     }
-  }
+  }).join();
   fastlic::RenderOptions options;
   options.execution.threads = threads;
   std::vector<double> intensity;

@@ -586,7 +586,9 @@ void computeLIC(RegGrid& grid, const LicParameters& parameters, const LicOptions
     layout.closedCols = setup.closedCols;
     layout.mask = mask;
     layout.zPairs = setup.headless;
-    table = std::make_unique<FlowTable>(grid, threads, layout);
+    table = options.vectorsDisposable
+                ? std::make_unique<FlowTable>(grid, threads, layout, FlowTable::InVectors{})
+                : std::make_unique<FlowTable>(grid, threads, layout);
     batch.table = table->view();
     batch.steps = setup.steps;
     batch.halfLength = setup.halfLength;

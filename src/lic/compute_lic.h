@@ -55,6 +55,9 @@ struct LicOptions {
   int threads = 1;
   /// Called now and then from the calling thread with the fraction of cells done, 0 to 1.
   std::function<void(double)> progress;
+  /// Whether the caller needs the grid's vectors no more: the pass may then keep its lookup table
+  /// in their memory instead of taking more, and leaves grid.vectors empty when it does.
+  bool vectorsDisposable = false;
 };
 
 /// The line integral convolution of grid's texture (its realTexture where it has one) along its
