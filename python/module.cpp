@@ -109,9 +109,19 @@ enum class Product { kIntensity, kPicture };
 // engine runs; the result array is reachable from nowhere else yet, so it needs no lock either.
 // The one call into the engine: the grid already holds the arrays, and render does the rest
 // without the interpreter lock, asking for it back only to look for a signal.
-py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions execution, Product product) {
+// preset= as the LIC parameters: None for the defaults, "fast" for fastPreset().
+LicParameters presetParameters(const py::handle& preset) {
+  if (preset.is_none()) return {};
+  if (py::isinstance<py::str>(preset) && preset.cast<std::string>() == "fast") return fastPreset();
+  throw py::value_error("preset must be None or 'fast'; got " +
+                        py::repr(preset).cast<std::string>());
+}
+
+py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions execution, Product product,
+                    const py::handle& preset) {
   std::vector<py::ssize_t> shape = shapeOf(*grid);
   RenderOptions options;
+  options.lic = presetParameters(preset);
   options.execution = std::move(execution);
   validate(options);
   const auto cells = static_cast<std::size_t>(grid->rows) * static_cast<std::size_t>(grid->cols);
@@ -143,15 +153,17 @@ py::array runEngine(std::unique_ptr<RegGrid> grid, LicOptions execution, Product
 }
 
 py::array lic(const py::object& u, const py::object& v, const py::object& texture,
-              const py::object& seed, const py::object& threads, const py::object& isa) {
+              const py::object& seed, const py::object& threads, const py::object& isa,
+              const py::object& preset) {
   std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
-  return runEngine(std::move(field), executionOptions(threads, isa), Product::kIntensity);
+  return runEngine(std::move(field), executionOptions(threads, isa), Product::kIntensity, preset);
 }
 
 py::array render(const py::object& u, const py::object& v, const py::object& texture,
-                 const py::object& seed, const py::object& threads, const py::object& isa) {
+                 const py::object& seed, const py::object& threads, const py::object& isa,
+                 const py::object& preset) {
   std::unique_ptr<RegGrid> field = readFieldArrays(u, v, texture, seed);
-  return runEngine(std::move(field), executionOptions(threads, isa), Product::kPicture);
+  return runEngine(std::move(field), executionOptions(threads, isa), Product::kPicture, preset);
 }
 
 // For the benchmark script, which compares a call against the engine's LIC pass alone; so this
@@ -184,9 +196,10 @@ PYBIND11_MODULE(_core, m) {
   using namespace fastlic::python;
   m.doc() = "The compiled half of fastlic; use the functions of the package fastlic.";
   m.def("lic", &lic, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(), py::arg("seed"),
-        py::arg("threads"), py::arg("isa"), "fastlic.lic, without defaults");
+        py::arg("threads"), py::arg("isa"), py::arg("preset"), "fastlic.lic, without defaults");
   m.def("render", &render, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(),
-        py::arg("seed"), py::arg("threads"), py::arg("isa"), "fastlic.render, without defaults");
+        py::arg("seed"), py::arg("threads"), py::arg("isa"), py::arg("preset"),
+        "fastlic.render, without defaults");
   m.def("lic_pass_times", &licPassTimes, py::arg("u"), py::arg("v"), py::arg("texture"),
         py::kw_only(), py::arg("seed"), py::arg("threads"), py::arg("isa"),
         "Reads the arguments as lic() does and returns how long the engine's LIC pass alone took "

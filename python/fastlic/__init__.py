@@ -18,7 +18,7 @@ from . import _core
 __all__ = ["lic", "render", "available_isas"]
 
 
-def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto"):
+def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", preset=None):
     """Line integral convolution of a texture along the field (u, v).
 
     Parameters
@@ -41,6 +41,10 @@ def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto"):
     threads : int or None, keyword-only
         Threads the LIC pass may use, 1 to 1024; None (the default): every processor the
         process may run on. The result is the same bit for bit at every count.
+    preset : None or str, keyword-only
+        None (the default): the fixed picture's parameters. "fast": the fast settings
+        (results along more of each streamline, a lower threshold), about half the work
+        for a picture whose intensities correlate above 0.95 with the default's.
     isa : str, keyword-only
         The instruction set the pass runs with: "auto" (the fastest this processor
         offers), "avx512", "avx2", "sse2", "portable" (plain code) or "lookup" (the
@@ -68,10 +72,10 @@ def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto"):
     KeyboardInterrupt
         Ctrl-C during the call; the call stops and returns nothing.
     """
-    return _core.lic(u, v, texture, seed=seed, threads=threads, isa=isa)
+    return _core.lic(u, v, texture, seed=seed, threads=threads, isa=isa, preset=preset)
 
 
-def render(u, v, texture=None, *, seed=1, threads=None, isa="auto"):
+def render(u, v, texture=None, *, seed=1, threads=None, isa="auto", preset=None):
     """The coloured LIC picture of the field (u, v): the pixels the fastlic runner writes.
 
     Each pixel is the colour of the cell's magnitude relative to the largest magnitude of
@@ -82,7 +86,7 @@ def render(u, v, texture=None, *, seed=1, threads=None, isa="auto"):
 
     Parameters
     ----------
-    u, v, texture, seed, threads, isa
+    u, v, texture, seed, threads, isa, preset
         As for lic(): u across the picture (columns), v down the picture (rows).
 
     Returns
@@ -96,7 +100,7 @@ def render(u, v, texture=None, *, seed=1, threads=None, isa="auto"):
     TypeError, ValueError, MemoryError, KeyboardInterrupt
         As for lic().
     """
-    return _core.render(u, v, texture, seed=seed, threads=threads, isa=isa)
+    return _core.render(u, v, texture, seed=seed, threads=threads, isa=isa, preset=preset)
 
 
 def available_isas():

@@ -19,6 +19,7 @@ def lic(
     seed: int = 1,
     threads: int | None = None,
     isa: Isa = "auto",
+    preset: str | None = None,
 ) -> npt.NDArray[np.float64]:
     """Every cell's LIC intensity, float64 of shape (rows, cols), bit for bit the engine's."""
 
@@ -30,6 +31,7 @@ def render(
     seed: int = 1,
     threads: int | None = None,
     isa: Isa = "auto",
+    preset: str | None = None,
 ) -> npt.NDArray[np.uint8]:
     """The coloured picture, uint8 of shape (rows, cols, 3): the pixels the runner writes."""
 

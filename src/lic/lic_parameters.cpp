@@ -39,7 +39,7 @@ void checkWeights(const LicParameters& p) {
 
 LicParameters fastPreset() {
   LicParameters p;
-  p.centres = 30;
+  p.centres = 20;
   p.threshold = 2;
   return p;
 }

@@ -240,5 +240,5 @@ def test_signature_matches_the_stub(function):
     defaults = [ast.literal_eval(d) for d in stub.defaults + stub.kw_defaults]
     assert [p.default for p in shown.values() if p.default is not p.empty] == defaults
     shown_by_help = pydoc.render_doc(function, renderer=pydoc.plaintext)
-    assert (f"{function.__name__}(u, v, texture=None, *, seed=1, threads=None, isa='auto')"
+    assert (f"{function.__name__}(u, v, texture=None, *, seed=1, threads=None, isa='auto', preset=None)"
             in shown_by_help)

@@ -184,3 +184,17 @@ def test_an_exception_from_any_signal_handler_stops_the_call_and_propagates():
         signal.signal(signal.SIGALRM, previous)
     small = analytic_field(12, 19)
     np.testing.assert_array_equal(fastlic.lic(*small, isa="lookup"), fastlic.lic(*small))
+
+
+def test_the_fast_preset_is_another_picture_that_keeps_the_look(odd_field):
+    u, v, texture = odd_field
+    default = fastlic.lic(u, v, texture)
+    fast = fastlic.lic(u, v, texture, preset="fast")
+    assert not np.array_equal(fast, default)
+    finite = np.isfinite(default) & np.isfinite(fast)
+    assert np.corrcoef(default[finite], fast[finite])[0, 1] >= 0.95
+    np.testing.assert_array_equal(fastlic.lic(u, v, texture, preset=None), default)
+    assert fastlic.render(u, v, texture, preset="fast").shape == (*u.shape, 3)
+    for bad in ("slow", "FAST", 1):
+        with pytest.raises(ValueError, match="preset must be None or 'fast'"):
+            fastlic.lic(u, v, texture, preset=bad)

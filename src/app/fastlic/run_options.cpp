@@ -23,6 +23,7 @@ constexpr const char* kUsageLines =
     "usage: fastlic [-h | --help | --version]\n"
     "       fastlic --vectors FILE (--texture FILE | --noise SEED) [--size ROWSxCOLS]\n"
     "               [-o FILE | --output FILE] [--threads N] [--isa NAME]\n"
+    "               [--preset fast]\n"
     "       fastlic --isa list\n";
 
 constexpr const char* kHelp =
@@ -60,6 +61,9 @@ constexpr const char* kHelp =
     "                     portable, or lookup (the straightforward evaluation); the\n"
     "                     picture is the same with every one. --isa list shows which\n"
     "                     this processor can run\n"
+    "  --preset fast      the fast settings: results along more of each streamline\n"
+    "                     and a lower threshold, about half the work for a picture\n"
+    "                     hard to tell from the default's\n"
     "  --version          print the version and exit\n"
     "  -h, --help         print this help and exit\n"
     "\n"
@@ -206,6 +210,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   std::string output = "-";
   std::string threads = std::to_string(defaultLicThreads());
   std::string isa = "auto";
+  std::string preset;
   app.set_version_flag("--version", std::string("fastlic ") + FASTLIC_VERSION);
   CLI::Option* vectorsOption = app.add_option("--vectors", vectors)->type_name("FILE");
   CLI::Option* textureOption = app.add_option("--texture", texture)->type_name("FILE");
@@ -216,6 +221,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   app.add_option("-o,--output", output)->type_name("FILE")->check(validator(checkOutput, "FILE"));
   app.add_option("--threads", threads)->type_name("N")->check(validator(checkThreads, "N"));
   app.add_option("--isa", isa)->type_name("NAME")->check(validator(checkIsa, "NAME"));
+  app.add_option("--preset", preset)->type_name("NAME")->check(CLI::IsMember({"fast"}));
 
   try {
     app.parse(argc, argv);
@@ -249,6 +255,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   options.format = output == "-" ? PictureFormat::kPpm : *formatOf(output);
   options.render.execution.threads = static_cast<int>(*wholeNumber(threads, kMostLicThreads));
   options.render.execution.kernel = *licKernelNamed(isa);
+  if (preset == "fast") options.render.lic = fastPreset();
   return std::nullopt;
 }
 
