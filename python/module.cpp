@@ -52,7 +52,8 @@ std::string isaChoices() {
 LicOptions executionOptions(const py::handle& threads, const py::handle& isa) {
   LicOptions options;
   const std::string threadsExpected = "threads must be an integer from 1 to 1024";
-  const long long threadCount = integerArgument(threads, threadsExpected);
+  const long long threadCount =
+      threads.is_none() ? defaultLicThreads() : integerArgument(threads, threadsExpected);
   if (threadCount < INT_MIN || threadCount > INT_MAX) {
     throw py::value_error(threadsExpected + "; got " + std::to_string(threadCount));
   }
@@ -111,6 +112,23 @@ enum class Product { kIntensity, kPicture };
 // engine runs; the result array is reachable from nowhere else yet, so it needs no lock either.
 // The one call into the engine: the grid already holds the arrays, and render does the rest
 // without the interpreter lock, asking for it back only to look for a signal.
+// preset= over the convolution's keywords: None leaves them as they are; "fast" takes
+// fastPreset()'s centres and threshold, which must then be left at their defaults.
+void applyPreset(const py::handle& preset, LicParameters& lic) {
+  if (preset.is_none()) return;
+  if (!py::isinstance<py::str>(preset) || preset.cast<std::string>() != "fast") {
+    throw py::value_error("preset must be None or 'fast'; got " +
+                          py::repr(preset).cast<std::string>());
+  }
+  const LicParameters defaults;
+  if (lic.centres != defaults.centres || lic.threshold != defaults.threshold) {
+    throw py::value_error("preset: 'fast' sets centres and threshold; leave them at their defaults");
+  }
+  const LicParameters fast = fastPreset();
+  lic.centres = fast.centres;
+  lic.threshold = fast.threshold;
+}
+
 py::array runEngine(std::unique_ptr<RegGrid> grid, LicParameters lic, LicOptions execution,
                     Product product, ColoringOptions coloring = {}) {
   std::vector<py::ssize_t> shape = shapeOf(*grid);
@@ -177,10 +195,11 @@ py::array lic(const py::object& u, const py::object& v, const py::object& textur
               const py::object& seed, const py::object& threads, const py::object& isa,
               const py::object& halfLength, const py::object& centres, const py::object& threshold,
               const py::object& step, const py::object& kernel, const py::object& boundary,
-              const py::object& mask, const py::object& headless, const py::object& iterations) {
+              const py::object& mask, const py::object& headless, const py::object& iterations, const py::object& preset) {
   TunedField field = readTunedField(
       u, v, texture, seed,
       {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
+  applyPreset(preset, field.lic);
   return runEngine(std::move(field.grid), std::move(field.lic), executionOptions(threads, isa),
                    Product::kIntensity);
 }
@@ -190,10 +209,12 @@ py::array render(const py::object& u, const py::object& v, const py::object& tex
                  const py::object& halfLength, const py::object& centres,
                  const py::object& threshold, const py::object& step, const py::object& kernel,
                  const py::object& boundary, const py::object& mask, const py::object& headless,
-                 const py::object& iterations, const py::dict& coloring) {
+                 const py::object& iterations, const py::object& preset,
+                 const py::dict& coloring) {
   TunedField field = readTunedField(
       u, v, texture, seed,
       {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
+  applyPreset(preset, field.lic);
   ColoringOptions options = coloringArguments(coloring, field.grid->rows, field.grid->cols);
   return runEngine(std::move(field.grid), std::move(field.lic), executionOptions(threads, isa),
                    Product::kPicture, std::move(options));
@@ -232,12 +253,12 @@ PYBIND11_MODULE(_core, m) {
         py::arg("threads"), py::arg("isa"), py::arg("half_length").none(true), py::arg("centres"),
         py::arg("threshold"), py::arg("step"), py::arg("kernel"), py::arg("boundary"),
         py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
-        "fastlic.lic, without defaults");
+        py::arg("preset").none(true), "fastlic.lic, without defaults");
   m.def("render", &render, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(),
         py::arg("seed"), py::arg("threads"), py::arg("isa"), py::arg("half_length").none(true),
         py::arg("centres"), py::arg("threshold"), py::arg("step"), py::arg("kernel"),
         py::arg("boundary"), py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
-        py::arg("coloring"), "fastlic.render, without defaults; coloring holds its colouring keywords");
+        py::arg("preset").none(true), py::arg("coloring"), "fastlic.render, without defaults; coloring holds its colouring keywords");
   m.def("colormaps", &fastlic::colormapNames,
         "The names of the colour maps, \"classic\" first; each but classic also with \"_r\".");
   m.def("lic_pass_times", &licPassTimes, py::arg("u"), py::arg("v"), py::arg("texture"),

@@ -26,9 +26,9 @@ from . import _core, _frames
 __all__ = ["lic", "render", "available_isas", "colormaps"]
 
 
-def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto", half_length=None, centres=9,
+def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=None, centres=9,
         threshold=12, step=0.5, kernel="box", boundary="periodic", mask=None, headless=False,
-        iterations=1):
+        iterations=1, preset=None):
     """Line integral convolution of a texture along the field (u, v).
 
     Parameters
@@ -57,9 +57,14 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto", half_length=None, 
         masked texture is refused (TypeError).
     seed : int, keyword-only
         The noise seed, 0..4294967295; used only when texture is None.
-    threads : int, keyword-only
-        Threads the LIC pass may use, 1 to 1024; the result is the same bit for bit at
-        every count.
+    threads : int or None, keyword-only
+        Threads the LIC pass may use, 1 to 1024; None (the default): every processor the
+        process may run on. The result is the same bit for bit at every count.
+    preset : None or str, keyword-only
+        None (the default): the parameters as given. "fast": the fast settings, centres=20
+        and threshold=2 (results along more of each streamline, a lower threshold), about
+        half the work for a picture whose intensities correlate above 0.95 with the
+        default's; centres and threshold must then be left at their defaults.
     isa : str, keyword-only
         The instruction set the pass runs with: "auto" (the fastest this processor
         offers), "avx512", "avx2", "sse2", "portable" (plain code) or "lookup" (the
@@ -138,13 +143,14 @@ def lic(u, v, texture=None, *, seed=1, threads=1, isa="auto", half_length=None, 
     """
     return _core.lic(u, v, texture, seed=seed, threads=threads, isa=isa, half_length=half_length,
                      centres=centres, threshold=threshold, step=step, kernel=kernel,
-                     boundary=boundary, mask=mask, headless=headless, iterations=iterations)
+                     boundary=boundary, mask=mask, headless=headless, iterations=iterations,
+                     preset=preset)
 
 
-def render(u, v, texture=None, *, seed=1, threads=1, isa="auto",
+def render(u, v, texture=None, *, seed=1, threads=None, isa="auto",
            # The convolution, as for lic().
            half_length=None, centres=9, threshold=12, step=0.5, kernel="box", boundary="periodic",
-           mask=None, headless=False, iterations=1,
+           mask=None, headless=False, iterations=1, preset=None,
            # Colouring (fastlic.colormaps() lists the maps; docs/colouring.md has the rules).
            color="magnitude", cmap="classic", vmin=None, vmax=None, log=False, centered=False,
            contrast="none", floor=0.0, alpha=False, background=(255, 255, 255)):
@@ -163,7 +169,7 @@ def render(u, v, texture=None, *, seed=1, threads=1, isa="auto",
 
     Parameters
     ----------
-    u, v, texture, seed, threads, isa, dims
+    u, v, texture, seed, threads, isa, preset, dims
         As for lic(): u across the picture (columns), v down the picture (rows); leading
         dimensions, DataArrays and dask arrays as there.
     half_length, centres, threshold, step, kernel, boundary, mask, headless, iterations
@@ -225,7 +231,7 @@ def render(u, v, texture=None, *, seed=1, threads=1, isa="auto",
     return _core.render(u, v, texture, seed=seed, threads=threads, isa=isa,
                         half_length=half_length, centres=centres, threshold=threshold, step=step,
                         kernel=kernel, boundary=boundary, mask=mask, headless=headless,
-                        iterations=iterations, coloring=coloring)
+                        iterations=iterations, preset=preset, coloring=coloring)
 
 
 def colormaps():

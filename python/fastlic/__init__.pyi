@@ -22,7 +22,7 @@ def lic(
     texture: npt.ArrayLike | None = None,
     *,
     seed: int = 1,
-    threads: int = 1,
+    threads: int | None = None,
     isa: Isa = "auto",
     half_length: int | None = None,
     centres: int = 9,
@@ -33,6 +33,7 @@ def lic(
     mask: Mask = None,
     headless: bool = False,
     iterations: int = 1,
+    preset: Literal["fast"] | None = None,
     dims: tuple[Hashable, Hashable] | None = None,
 ) -> npt.NDArray[np.float64] | Any:
     """Every cell's LIC intensity, float64 of shape (..., rows, cols), bit for bit the engine's;
@@ -45,7 +46,7 @@ def render(
     texture: npt.ArrayLike | None = None,
     *,
     seed: int = 1,
-    threads: int = 1,
+    threads: int | None = None,
     isa: Isa = "auto",
     half_length: int | None = None,
     centres: int = 9,
@@ -56,6 +57,7 @@ def render(
     mask: Mask = None,
     headless: bool = False,
     iterations: int = 1,
+    preset: Literal["fast"] | None = None,
     color: Literal["magnitude", "none"] | npt.ArrayLike = "magnitude",
     cmap: str | npt.ArrayLike = "classic",
     vmin: float | None = None,

@@ -19,10 +19,12 @@ int checkedSize(int size, const char* what) {
 
 long long withMargins(long long size) { return size + 2LL * RegGrid::kIndexMargin; }
 
-// Zeroed storage for the planes: all-zero bytes are 0, 0.0 and the zero vector.
-RunBuffer zeroedStorage(std::size_t bytes) {
-  RunBuffer storage(bytes);
-  if (!storage.zeroed()) std::memset(storage.data(), 0, bytes);
+// Zeroed storage for the planes: all-zero bytes are 0, 0.0 and the zero vector. The part from
+// lazyFrom on (the accumulators, which a call that has a result array of its own never uses) is not
+// mapped until it is used.
+RunBuffer zeroedStorage(std::size_t bytes, std::size_t lazyFrom) {
+  RunBuffer storage(bytes, lazyFrom);
+  if (!storage.zeroed()) std::memset(storage.data(), 0, lazyFrom);
   return storage;
 }
 
@@ -53,8 +55,8 @@ RegGrid::Storage RegGrid::allocate(int rowCount, int colCount) {
   const std::size_t vectors = 0;
   const std::size_t hits = alignedOffset(vectors + cells * sizeof(Vector3D));
   const std::size_t texture = alignedOffset(hits + cells * sizeof(int));
-  const std::size_t accum = alignedOffset(texture + cells * sizeof(int));
-  return {zeroedStorage(accum + cells * sizeof(double)), vectors, hits, texture, accum};
+  const std::size_t accum = lazyOffset(texture + cells * sizeof(int));
+  return {zeroedStorage(accum + cells * sizeof(double), accum), vectors, hits, texture, accum};
 }
 
 RegGrid::RegGrid(int rowCount, int colCount)

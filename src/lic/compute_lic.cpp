@@ -1,5 +1,9 @@
 #include "lic/compute_lic.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -509,6 +513,17 @@ void setMaskedHits(RegGrid& grid, const std::uint8_t* mask, int value) {
 
 }  // namespace
 
+int defaultLicThreads() {
+  int processors = 0;
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = CPU_COUNT(&allowed);
+#endif
+  if (processors < 1) processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors, 1, kMostLicThreads);
+}
+
 std::vector<LicKernelInfo> licKernels() {
   std::vector<LicKernelInfo> all;
   for (const KernelEntry& entry : kKernels)
@@ -571,7 +586,9 @@ void computeLIC(RegGrid& grid, const LicParameters& parameters, const LicOptions
     layout.closedCols = setup.closedCols;
     layout.mask = mask;
     layout.zPairs = setup.headless;
-    table = std::make_unique<FlowTable>(grid, threads, layout);
+    table = options.vectorsDisposable
+                ? std::make_unique<FlowTable>(grid, threads, layout, FlowTable::InVectors{})
+                : std::make_unique<FlowTable>(grid, threads, layout);
     batch.table = table->view();
     batch.steps = setup.steps;
     batch.halfLength = setup.halfLength;

@@ -35,10 +35,17 @@ std::vector<LicKernelInfo> availableLicKernels();
 /// other name.
 std::optional<LicKernel> licKernelNamed(std::string_view name);
 
-/// How a pass runs; none of it changes a single bit of the result. What the pass computes is
-/// LicParameters.
 /// The most threads a pass may be asked for.
 inline constexpr int kMostLicThreads = 1024;
+
+/// The thread count of the options run and the Python calls when none is asked for: every
+/// processor this process may run on (its affinity mask, where the system has one, else
+/// std::thread::hardware_concurrency), 1 to kMostLicThreads. LicOptions itself defaults to one
+/// thread, as the fixed run does.
+int defaultLicThreads();
+
+/// How a pass runs; none of it changes a single bit of the result. What the pass computes is
+/// LicParameters.
 
 struct LicOptions {
   /// The kernel to run; kAuto takes the fastest this processor offers.
@@ -48,6 +55,9 @@ struct LicOptions {
   int threads = 1;
   /// Called now and then from the calling thread with the fraction of cells done, 0 to 1.
   std::function<void(double)> progress;
+  /// Whether the caller needs the grid's vectors no more: the pass may then keep its lookup table
+  /// in their memory instead of taking more, and leaves grid.vectors empty when it does.
+  bool vectorsDisposable = false;
 };
 
 /// The line integral convolution of grid's texture (its realTexture where it has one) along its

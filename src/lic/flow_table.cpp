@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -63,17 +64,76 @@ FlowTable::FlowTable(const RegGrid& grid, int threads, const Layout& layout)
       margin_(layout.margin),
       width_(grid.cols + 2 * margin_),
       height_(grid.rows + 2 * margin_),
-      origin_(margin_ * width_ + margin_),
-      storage_((layout.zPairs && anyZ(grid, layout.mask))
-                   ? zPairsOffset(width_, height_) + 2 * tableSize(width_, height_) * sizeof(double)
-                   : cellsOffset(width_, height_) + tableSize(width_, height_) * sizeof(int)),
-      directions_(reinterpret_cast<double*>(storage_.data())),
-      cells_(reinterpret_cast<int*>(storage_.data() + cellsOffset(width_, height_))),
-      zPairs_(storage_.size() >
-                      cellsOffset(width_, height_) + tableSize(width_, height_) * sizeof(int)
-                  ? reinterpret_cast<double*>(storage_.data() + zPairsOffset(width_, height_))
-                  : nullptr) {
+      origin_(margin_ * width_ + margin_) {
   FASTLIC_DCHECK(margin_ >= kMargin);
+  const bool withZ = layout.zPairs && anyZ(grid, layout.mask);
+  storage_.emplace(bytes(withZ));
+  setBlock(storage_->data(), withZ);
+  fill(grid, threads);
+}
+
+FlowTable::FlowTable(RegGrid& grid, int threads, const Layout& layout, InVectors)
+    : grid_(grid),
+      layout_(layout),
+      margin_(layout.margin),
+      width_(grid.cols + 2 * margin_),
+      height_(grid.rows + 2 * margin_),
+      origin_(margin_ * width_ + margin_) {
+  FASTLIC_DCHECK(margin_ >= kMargin);
+  const bool withZ = layout.zPairs && anyZ(grid, layout.mask);
+  if (withZ || !fitsInVectors(grid, layout)) {
+    storage_.emplace(bytes(withZ));
+    setBlock(storage_->data(), withZ);
+    fill(grid, threads);
+    return;
+  }
+  setBlock(reinterpret_cast<std::byte*>(grid.vectors.data()), false);
+  fillInVectors(grid);
+  grid.vectors = Plane<Vector3D>(nullptr, 0, 0);
+  fillMargin(grid);
+}
+
+std::size_t FlowTable::bytes(bool withZ) const {
+  return withZ ? zPairsOffset(width_, height_) + 2 * tableSize(width_, height_) * sizeof(double)
+               : cellsOffset(width_, height_) + tableSize(width_, height_) * sizeof(int);
+}
+
+void FlowTable::setBlock(std::byte* block, bool withZ) {
+  directions_ = reinterpret_cast<double*>(block);
+  cells_ = reinterpret_cast<int*>(block + cellsOffset(width_, height_));
+  zPairs_ = withZ ? reinterpret_cast<double*>(block + zPairsOffset(width_, height_)) : nullptr;
+}
+
+namespace {
+
+// The first row whose directions start no later in memory than its vectors, when the table is
+// built over the vectors: from there on, a row-major walk never overwrites a vector it has yet to
+// read. The rows before it are read from a copy. -1 when there is no such row.
+int firstRowInPlace(int rows, int cols, int margin, int width) {
+  for (int i = 0; i < rows; ++i) {
+    const std::size_t direction =
+        2 * sizeof(double) * (static_cast<std::size_t>(i + margin) * width + margin);
+    const std::size_t vector = sizeof(Vector3D) * static_cast<std::size_t>(i) * cols;
+    if (direction <= vector) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool FlowTable::fitsInVectors(const RegGrid& grid, const Layout& layout) {
+  const int width = grid.cols + 2 * layout.margin;
+  const int height = grid.rows + 2 * layout.margin;
+  const std::size_t cells = grid.vectors.size();
+  const std::size_t table = cellsOffset(width, height) + tableSize(width, height) * sizeof(int);
+  if (grid.vectors.data() == nullptr || table > cells * sizeof(Vector3D)) return false;
+  const int first = firstRowInPlace(grid.rows, grid.cols, layout.margin, width);
+  if (first < 0) return false;
+  const std::size_t copied = static_cast<std::size_t>(first) * grid.cols * sizeof(Vector3D);
+  return copied <= grid.hits.size() * sizeof(int);
+}
+
+void FlowTable::fill(const RegGrid& grid, int threads) {
   // The grid's own cells first, each normalised once; rows split among the threads. A part no
   // thread could be started for is done here.
   const int parts = std::max(1, std::min(threads, grid.rows / 64));
@@ -99,6 +159,48 @@ FlowTable::FlowTable(const RegGrid& grid, int threads, const Layout& layout)
   nonFinite_ = std::find(partNonFinite.begin(), partNonFinite.end(), 1) != partNonFinite.end();
   if (std::find(partMasked.begin(), partMasked.end(), 1) != partMasked.end()) allInside_ = false;
   fillMargin(grid);
+}
+
+void FlowTable::fillInVectors(RegGrid& grid) {
+  // The directions of row i land at or before its vectors from row `first` on, and every row's
+  // directions end before the next row's vectors start; the rows before `first` land beyond
+  // their vectors, so they are read from a copy in the hit counts' memory. The cells go after
+  // the directions, over vectors that are all read by then. One thread: the rows overlap.
+  const int cols = grid.cols;
+  const int first = firstRowInPlace(grid.rows, cols, margin_, width_);
+  auto* copy = reinterpret_cast<std::byte*>(grid.hits.data());
+  const std::size_t rowBytes = static_cast<std::size_t>(cols) * sizeof(Vector3D);
+  std::memcpy(copy, grid.vectors.data(), static_cast<std::size_t>(first) * rowBytes);
+  const auto* vectorBytes = reinterpret_cast<const std::byte*>(grid.vectors.data());
+  bool nonFinite = false;
+  for (int i = 0; i < grid.rows; ++i) {
+    const std::byte* from = i < first ? copy + static_cast<std::size_t>(i) * rowBytes
+                                      : vectorBytes + static_cast<std::size_t>(i) * rowBytes;
+    double* directions = directions_ + 2 * static_cast<std::size_t>(indexOf(i, 0));
+    const std::uint8_t* mask =
+        layout_.mask != nullptr ? layout_.mask + static_cast<std::size_t>(i) * cols : nullptr;
+    for (int j = 0; j < cols; ++j) {
+      Vector3D v;
+      std::memcpy(&v, from + static_cast<std::size_t>(j) * sizeof(Vector3D), sizeof v);
+      if (mask != nullptr && mask[j] != 0) {
+        allInside_ = false;
+        v = Vector3D{};
+      } else if (!isTiny(v)) {
+        v = normalized(v);
+      }
+      if (std::isnan(v.x) || std::isnan(v.y)) nonFinite = true;
+      directions[2 * j] = v.x;
+      directions[2 * j + 1] = v.y;
+    }
+  }
+  nonFinite_ = nonFinite;
+  for (int i = 0; i < grid.rows; ++i) {
+    int* cells = cells_ + indexOf(i, 0);
+    const std::uint8_t* mask =
+        layout_.mask != nullptr ? layout_.mask + static_cast<std::size_t>(i) * cols : nullptr;
+    for (int j = 0; j < cols; ++j) cells[j] = mask != nullptr && mask[j] != 0 ? -1 : i * cols + j;
+  }
+  std::memset(copy, 0, static_cast<std::size_t>(first) * rowBytes);
 }
 
 void FlowTable::fillRows(const RegGrid& grid, int first, int last, bool& nonFinite, bool& masked) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "grid/check.h"
 #include "grid/reg_grid.h"
@@ -64,6 +65,17 @@ class FlowTable {
   /// The table of the grid's own locate.
   explicit FlowTable(const RegGrid& grid, int threads = 1);
 
+  struct InVectors {};
+  /// Builds the table in the memory of grid's vectors where it fits there (fitsInVectors), so that
+  /// a call that needs the vectors no more once they are normalised takes no memory for the
+  /// table; grid.vectors is then left empty, its memory the table's until the table goes, and the
+  /// hit counts, used as scratch meanwhile, are zero again. Elsewhere as the other constructor.
+  FlowTable(RegGrid& grid, int threads, const Layout& layout, InVectors);
+
+  /// Whether the table of layout fits the memory of grid's vectors, and its scratch the hit
+  /// counts'.
+  static bool fitsInVectors(const RegGrid& grid, const Layout& layout);
+
   /// True when every entry short of the sink ring locates inside the grid (periodic grids of at
   /// least 12 rows and columns, with no mask, at the least margin): then every kernel holds all
   /// its samples.
@@ -94,7 +106,11 @@ class FlowTable {
   View view() const;
 
  private:
+  std::size_t bytes(bool withZ) const;
+  void setBlock(std::byte* block, bool withZ);
+  void fill(const RegGrid& grid, int threads);
   void fillRows(const RegGrid& grid, int first, int last, bool& nonFinite, bool& anyZ);
+  void fillInVectors(RegGrid& grid);
   void fillMargin(const RegGrid& grid);
 
   const RegGrid& grid_;
@@ -105,10 +121,12 @@ class FlowTable {
   int origin_;
   bool allInside_ = true;
   bool nonFinite_ = false;
-  RunBuffer storage_;  // the directions, then the cells, then the z pairs if kept
-  double* directions_;
-  int* cells_;
-  double* zPairs_;
+  // The directions, then the cells, then the z pairs if kept; empty when the table lives in the
+  // grid's vectors.
+  std::optional<RunBuffer> storage_;
+  double* directions_ = nullptr;
+  int* cells_ = nullptr;
+  double* zPairs_ = nullptr;
 };
 
 /// How far a streamline point lies from its seed at most, in cells: each Runge-Kutta sub-step

@@ -37,6 +37,13 @@ void checkWeights(const LicParameters& p) {
 
 }  // namespace
 
+LicParameters fastPreset() {
+  LicParameters p;
+  p.centres = 20;
+  p.threshold = 2;
+  return p;
+}
+
 void validateLicParameters(const LicParameters& p) {
   require(p.halfLength >= 1 && p.halfLength <= 1000, "half-length must be 1 to 1000");
   require(p.centres >= 0 && p.centres <= 1000, "centres must be 0 to 1000");

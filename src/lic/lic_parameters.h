@@ -55,6 +55,12 @@ struct LicParameters {
   int iterations = 1;
 };
 
+/// The fast preset: a picture hard to tell from the default's (intensities correlated at least
+/// 0.95 on the sample flows) for a fraction of the work, by the method's own means of speed: each
+/// streamline records results along more of its length, so a lower threshold leaves fewer cells
+/// to seed one.
+LicParameters fastPreset();
+
 /// Throws std::invalid_argument naming the first parameter out of its range, and the range.
 /// Checks everything that does not depend on the grid.
 void validateLicParameters(const LicParameters& parameters);

@@ -116,12 +116,24 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
   // What needs only the field (a log scale with no positive value) fails before the pass.
   colorRange(options.coloring, pictureCells);
   if (shared != nullptr) shared->colors = magnitudeColorMap();
+  // A call that wants the intensities alone has the pass sum into its array, and lets the pass
+  // keep its table where the vectors were: the grid's own accumulators and a table of its own
+  // would add 28 bytes per cell.
+  const bool intensityOnly =
+      targets.writer == nullptr && targets.rgb.empty() && !targets.intensity.empty();
+  LicOptions execution = options.execution;
+  if (intensityOnly) {
+    std::fill(targets.intensity.begin(), targets.intensity.end(), 0.0);
+    grid->accum = Plane<double>(targets.intensity.data(), grid->rows, grid->cols);
+    execution.vectorsDisposable = true;
+  }
   {
     const CurrentGridScope current(shared != nullptr ? &shared->currentGrid : nullptr, *grid);
-    computeLIC(*grid, options.lic, options.execution);
+    computeLIC(*grid, options.lic, execution);
   }
 
   if (targets.maxMagnitude != nullptr) *targets.maxMagnitude = maxMagnitude;
+  if (intensityOnly) return;
   if (!targets.intensity.empty()) {
     std::copy(grid->accum.data(), grid->accum.data() + cells, targets.intensity.begin());
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -14,6 +15,11 @@
 #include <vector>
 
 #include "app/sample/sample_fields.h"
+#include "input/field_reader.h"
+#include "input/uniform_noise.h"
+#include "lic/compute_lic.h"
+#include "lic/lic_parameters.h"
+#include "output/render.h"
 #include "reference/reference_lic.h"
 #include "support/npy_file.h"
 #include "support/pictures.h"
@@ -287,6 +293,8 @@ std::vector<BadCase> badCases() {
        "one of --texture FILE and --noise SEED is required"},
       {"texture_and_noise", "--vectors v8c.npy --texture t.txt --noise 1" + picture, 2,
        "--texture excludes --noise"},
+      {"unknown_preset", "--vectors v8c.npy --noise 1 --preset slow" + picture, 2,
+       "--preset: slow not in {fast}"},
       {"malformed_size", "--vectors v.txt --noise 1 --size 37by53" + picture, 2,
        "--size: '37by53' is not ROWSxCOLS, such as 512x768"},
       {"size_of_one_number", "--vectors v.txt --noise 1 --size 512" + picture, 2,
@@ -519,6 +527,31 @@ TEST(CliOptionsTest, EveryListedInstructionSetRunsOrIsRefused) {
   }
 }
 
+// --preset fast renders the library's fast preset: the picture of those parameters, which is not
+// the default's.
+TEST(CliOptionsTest, TheFastPresetRendersTheFastPresetsPicture) {
+  RunFolder folder;
+  const std::string args = " --vectors ps.vec.256.256.3 --noise 9 --size 256x256";
+  const support::ProcessResult fast =
+      support::runIn(folder.dir.path(), quoted(kFastlic) + args + " --preset fast");
+  ASSERT_EQ(fast.exitStatus, 0) << fast.err;
+  RegGrid grid(256, 256);
+  std::ifstream vectors(folder.dir / "ps.vec.256.256.3");
+  double maxMagnitude = 0.0;
+  ASSERT_EQ(readVectorStream(vectors, grid, maxMagnitude), 256 * 256);
+  fillUniformNoise(grid, 9);
+  computeLIC(grid, fastPreset());
+  support::Picture expected{256, 256, std::vector<std::uint8_t>(3 * 256 * 256)};
+  colorPicture(grid, expected.rgb.data());
+  support::Picture got;
+  ASSERT_TRUE(support::parsePlainPpm(fast.out, got));
+  EXPECT_TRUE(got == expected) << "the picture differs from the fast preset's";
+  support::Picture standard;
+  ASSERT_TRUE(support::parsePlainPpm(support::runIn(folder.dir.path(), quoted(kFastlic) + args).out,
+                                     standard));
+  EXPECT_FALSE(got == standard) << "the fast preset drew the default picture";
+}
+
 TEST(CliOptionsTest, HelpExplainsEveryOptionAndVersionNamesTheRelease) {
   support::TempDir dir;
   for (const char* flag : {"--help", "-h"}) {
@@ -532,6 +565,7 @@ TEST(CliOptionsTest, HelpExplainsEveryOptionAndVersionNamesTheRelease) {
                                "-o, --output FILE",
                                "--threads N",
                                "--isa NAME",
+                               "--preset fast",
                                "--version",
                                "Example:",
                                "fastlic --vectors vortex.npy",

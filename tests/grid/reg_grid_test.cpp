@@ -101,5 +101,28 @@ TEST(RegGridTest, ConstructionZeroesEveryPlaneAndRejectsEmptySizes) {
   EXPECT_THROW(RegGrid(5, -1), std::invalid_argument);
 }
 
+// Large grids reuse the memory of one freed on the same thread; what the last one left must not
+// show. The sizes put the accumulators, which are mapped only when used, at a huge-page boundary,
+// inside the huge page of the planes before them, and in a block of ordinary pages.
+TEST(RegGridTest, AGridInTheMemoryOfAFreedOneStartsAllZero) {
+  const struct { int rows, cols; } shapes[] = {{1024, 1024}, {32760, 1}, {300, 301}, {40, 40}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << shape.rows << 'x' << shape.cols);
+    for (int round = 0; round < 3; ++round) {
+      RegGrid grid(shape.rows, shape.cols);
+      for (std::size_t c = 0; c < grid.hits.size(); ++c) {
+        ASSERT_EQ(grid.hits.data()[c], 0) << c;
+        ASSERT_EQ(grid.texture.data()[c], 0) << c;
+        ASSERT_EQ(grid.accum.data()[c], 0.0) << c;
+        ASSERT_EQ(grid.vectors.data()[c].y, 0.0) << c;
+        grid.hits.data()[c] = 5;
+        grid.texture.data()[c] = -3;
+        grid.accum.data()[c] = 2.5;
+        grid.vectors.data()[c] = {1.0, 2.0, 3.0};
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fastlic

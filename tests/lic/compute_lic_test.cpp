@@ -1,6 +1,7 @@
 #include "lic/compute_lic.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -258,6 +259,23 @@ TEST(ComputeLicThreadsTest, ThreadCountsOutsideTheRangeAreRefusedBeforeTouchingT
     EXPECT_THROW(computeLIC(*grid, options), std::invalid_argument) << threads;
     for (std::size_t n = 0; n < grid->hits.size(); ++n) ASSERT_EQ(grid->hits.data()[n], 0);
   }
+}
+
+// The default follows the processors the process may run on, not those the machine has.
+TEST(ComputeLicThreadsTest, TheDefaultThreadCountIsTheProcessorsThisThreadMayRunOn) {
+  cpu_set_t original;
+  CPU_ZERO(&original);
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  EXPECT_EQ(defaultLicThreads(), std::min(CPU_COUNT(&original), kMostLicThreads));
+  int first = 0;
+  while (!CPU_ISSET(first, &original)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int pinned = defaultLicThreads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+  EXPECT_EQ(pinned, 1);
 }
 
 // Every thread asked for runs, even far more than the chunks of work in flight.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace fastlic {
 namespace {
@@ -89,6 +90,41 @@ TEST(FlowTableTest, ThreadsBuildTheSameTable) {
     ASSERT_EQ(one.cell(index), three.cell(index));
     ASSERT_EQ(bits(one.direction(index)[0]), bits(three.direction(index)[0]));
     ASSERT_EQ(bits(one.direction(index)[1]), bits(three.direction(index)[1]));
+  }
+}
+
+// The table built over the vectors is the one built beside them, with and without cells left
+// out, on shapes where it fits there; where it does not, it is built beside them all the same.
+TEST(FlowTableTest, ATableInTheVectorsMemoryIsTheTableBesideThem) {
+  const struct {
+    int rows, cols;
+    bool masked;
+    bool fits;
+  } shapes[] = {{400, 400, false, true},
+                {401, 399, true, true},
+                {256, 256, false, true},
+                {300, 200, false, false},
+                {300, 30, false, false}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << shape.rows << 'x' << shape.cols);
+    const RegGrid beside = patternGrid(shape.rows, shape.cols);
+    RegGrid over = patternGrid(shape.rows, shape.cols);
+    std::vector<std::uint8_t> mask(beside.vectors.size(), 0);
+    for (std::size_t c = 0; c < mask.size(); c += 37) mask[c] = 1;
+    FlowTable::Layout layout;
+    if (shape.masked) layout.mask = mask.data();
+    EXPECT_EQ(FlowTable::fitsInVectors(over, layout), shape.fits);
+    const FlowTable expected(beside, 1, layout);
+    const FlowTable table(over, 1, layout, FlowTable::InVectors{});
+    EXPECT_EQ(over.vectors.data() == nullptr, shape.fits);
+    EXPECT_EQ(table.nonFinite(), expected.nonFinite());
+    EXPECT_EQ(table.allInside(), expected.allInside());
+    for (int index = 0; index < expected.width() * expected.height(); ++index) {
+      ASSERT_EQ(table.cell(index), expected.cell(index)) << index;
+      ASSERT_EQ(bits(table.direction(index)[0]), bits(expected.direction(index)[0])) << index;
+      ASSERT_EQ(bits(table.direction(index)[1]), bits(expected.direction(index)[1])) << index;
+    }
+    for (std::size_t c = 0; c < over.hits.size(); ++c) ASSERT_EQ(over.hits.data()[c], 0) << c;
   }
 }
 

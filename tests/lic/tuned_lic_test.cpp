@@ -521,3 +521,62 @@ TEST(TunedLicTest, ThreadedPassesOfTunedParametersGiveTheOneThreadBits) {
 
 }  // namespace
 }  // namespace fastlic
+
+namespace fastlic {
+namespace {
+
+double correlation(const RegGrid& a, const RegGrid& b) {
+  const std::size_t n = a.accum.size();
+  double meanA = 0.0;
+  double meanB = 0.0;
+  for (std::size_t c = 0; c < n; ++c) {
+    meanA += a.accum.data()[c];
+    meanB += b.accum.data()[c];
+  }
+  meanA /= static_cast<double>(n);
+  meanB /= static_cast<double>(n);
+  double ab = 0.0;
+  double aa = 0.0;
+  double bb = 0.0;
+  for (std::size_t c = 0; c < n; ++c) {
+    const double x = a.accum.data()[c] - meanA;
+    const double y = b.accum.data()[c] - meanB;
+    ab += x * y;
+    aa += x * x;
+    bb += y * y;
+  }
+  return ab / std::sqrt(aa * bb);
+}
+
+// The fast preset keeps the look: its intensities follow the default's closely on every sample
+// flow, with less work (fewer streamlines traced, each recording more results); and it is a
+// different picture, not the default under another name.
+TEST(TunedLicTest, TheFastPresetCorrelatesWithTheDefaultOnEverySampleFlow) {
+  const LicParameters fast = fastPreset();
+  ASSERT_NO_THROW(validateLicParameters(fast));
+  EXPECT_FALSE(isDefaultPicture(fast));
+  for (const SampleFlow flow : {SampleFlow::kMix, SampleFlow::kVortex, SampleFlow::kSaddle}) {
+    SCOPED_TRACE(static_cast<int>(flow));
+    RegGrid standard(384, 320);
+    fillSampleField(standard, flow, 2);
+    RegGrid quick(384, 320);
+    fillSampleField(quick, flow, 2);
+    computeLIC(standard);
+    computeLIC(quick, fast);
+    EXPECT_GE(correlation(standard, quick), 0.95);
+    // Each cell's record count is what seeding by coverage leaves; fewer streamlines means the
+    // default's 19 records per streamline now come from far fewer seeds.
+    long long standardHits = 0;
+    long long quickHits = 0;
+    for (std::size_t c = 0; c < standard.hits.size(); ++c) {
+      standardHits += standard.hits.data()[c];
+      quickHits += quick.hits.data()[c];
+    }
+    const double standardSeeds = static_cast<double>(standardHits) / kResultsPerStreamline;
+    const double quickSeeds = static_cast<double>(quickHits) / (2 * fast.centres + 1);
+    EXPECT_LT(quickSeeds, 0.5 * standardSeeds);
+  }
+}
+
+}  // namespace
+}  // namespace fastlic

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include "app/sample/sample_fields.h"
 #include "grid/magnitude.h"
 #include "input/field_reader.h"
+#include "input/field_source.h"
 #include "lic/compute_lic.h"
 #include "output/color_map.h"
 #include "output/ppm_writer.h"
@@ -97,6 +100,38 @@ TEST(RenderTest, GivesTheFixedRunsIntensitiesAndPixelsAtEveryShape) {
     EXPECT_EQ(got.cols, shape.cols);
     EXPECT_TRUE(got.intensity == expectedAccum) << "the intensities differ";
     EXPECT_TRUE(got.rgb == expectedPixels) << "the pixels differ";
+  }
+}
+
+// A call for the intensities alone sums into the caller's array and keeps the lookup table in
+// the vectors' memory; it must give the intensities of a call that also colours the picture, at
+// any thread count, and with a field of NaN vectors too.
+TEST(RenderTest, IntensitiesAloneAreTheIntensitiesOfAPictureCall) {
+  const struct {
+    int rows, cols;
+    SampleFlow flow;
+  } shapes[] = {
+      {13, 7, SampleFlow::kMix}, {256, 256, SampleFlow::kMix}, {300, 200, SampleFlow::kVortex}};
+  for (const auto& shape : shapes) {
+    for (const bool spoiled : {false, true}) {
+      Field field = sampleField(shape.flow, shape.rows, shape.cols, 5);
+      if (spoiled) field.vectorPairs[2 * 17 + 1] = std::numeric_limits<double>::quiet_NaN();
+      const Rendering expected = renderField(field);
+      for (const int threads : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << shape.rows << 'x' << shape.cols << ", " << threads
+                                        << " threads" << (spoiled ? ", with a NaN" : ""));
+        RenderOptions options;
+        options.execution.threads = threads;
+        std::vector<double> intensity(field.texture.size(), -1.0);
+        RenderTargets targets;
+        targets.intensity = intensity;
+        ArrayFieldSource source(field.rows, field.cols, field.vectorPairs, field.texture);
+        render(source, options, targets);
+        EXPECT_EQ(std::memcmp(intensity.data(), expected.intensity.data(),
+                              intensity.size() * sizeof(double)),
+                  0);
+      }
+    }
   }
 }
 

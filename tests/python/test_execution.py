@@ -2,6 +2,7 @@
 fraction of a second, cleanly."""
 
 import json
+import os
 import signal
 import subprocess
 import sys
@@ -41,6 +42,17 @@ def test_every_isa_and_thread_count_gives_the_same_bits(function, isa, odd_field
                                       expected, err_msg=f"threads={threads}")
 
 
+@pytest.mark.parametrize("function", FUNCTIONS, ids=function_id)
+def test_the_default_thread_count_is_every_allowed_processor_with_the_same_bits(function,
+                                                                             odd_field):
+    u, v, texture = odd_field
+    one = function(u, v, texture, threads=1)
+    np.testing.assert_array_equal(function(u, v, texture), one)
+    np.testing.assert_array_equal(function(u, v, texture, threads=None), one)
+    allowed = len(os.sched_getaffinity(0))
+    np.testing.assert_array_equal(function(u, v, texture, threads=allowed), one)
+
+
 def test_available_isas_lists_kernels_of_this_build_that_run_here():
     available = fastlic.available_isas()
     assert available and set(available) <= set(EVERY_ISA)
@@ -59,7 +71,7 @@ BAD_EXECUTION = [
     ({"threads": 2**70}, ValueError, "beyond the range of 64 bits"),
     ({"threads": 2.0}, TypeError, "threads must be an integer.*got float"),
     ({"threads": "2"}, TypeError, "threads must be an integer.*got str"),
-    ({"threads": None}, TypeError, "threads must be an integer.*got NoneType"),
+    ({"threads": [2]}, TypeError, "threads must be an integer.*got list"),
     ({"threads": 1025}, ValueError, "threads must be 1 to 1024"),
     ({"isa": "AVX2"}, ValueError,
      "isa must be one of auto, avx512, avx2, sse2, portable, lookup; got 'AVX2'"),
@@ -172,3 +184,17 @@ def test_an_exception_from_any_signal_handler_stops_the_call_and_propagates():
         signal.signal(signal.SIGALRM, previous)
     small = analytic_field(12, 19)
     np.testing.assert_array_equal(fastlic.lic(*small, isa="lookup"), fastlic.lic(*small))
+
+
+def test_the_fast_preset_is_another_picture_that_keeps_the_look(odd_field):
+    u, v, texture = odd_field
+    default = fastlic.lic(u, v, texture)
+    fast = fastlic.lic(u, v, texture, preset="fast")
+    assert not np.array_equal(fast, default)
+    finite = np.isfinite(default) & np.isfinite(fast)
+    assert np.corrcoef(default[finite], fast[finite])[0, 1] >= 0.95
+    np.testing.assert_array_equal(fastlic.lic(u, v, texture, preset=None), default)
+    assert fastlic.render(u, v, texture, preset="fast").shape == (*u.shape, 3)
+    for bad in ("slow", "FAST", 1):
+        with pytest.raises(ValueError, match="preset must be None or 'fast'"):
+            fastlic.lic(u, v, texture, preset=bad)

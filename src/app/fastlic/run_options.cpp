@@ -36,6 +36,7 @@ constexpr const char* kUsageLines =
     "               [--kernel SHAPE|FILE] [--boundary B] [--boundary-rows B]\n"
     "               [--boundary-cols B] [--mask FILE|nan] [--headless]\n"
     "               [--iterations N] [--float-texture]\n"
+    "               [--preset fast]\n"
     "       fastlic --isa list\n";
 
 constexpr const char* kHelp =
@@ -68,13 +69,17 @@ constexpr const char* kHelp =
     "                     - (the default): a plain PPM on standard output. A picture\n"
     "                     file is written whole or not at all: a failed run leaves an\n"
     "                     earlier FILE as it was\n"
-    "  --threads N        threads for the convolution, 1 (the default) to 1024; the\n"
-    "                     picture is the same at every count\n"
+    "  --threads N        threads for the convolution, 1 to 1024; by default every\n"
+    "                     processor the process may run on; the picture is the same\n"
+    "                     at every count\n"
     "  --isa NAME         the instruction set of the convolution: auto (the default,\n"
     "                     the fastest this processor offers), avx512, avx2, sse2,\n"
     "                     portable, or lookup (the straightforward evaluation); the\n"
     "                     picture is the same with every one. --isa list shows which\n"
     "                     this processor can run\n"
+    "  --preset fast      the fast settings: results along more of each streamline\n"
+    "                     and a lower threshold, about half the work for a picture\n"
+    "                     hard to tell from the default's\n"
     "  --version          print the version and exit\n"
     "  -h, --help         print this help and exit\n"
     "\n"
@@ -606,8 +611,9 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   std::string seed;
   std::string size;
   std::string output = "-";
-  std::string threads = "1";
+  std::string threads = std::to_string(defaultLicThreads());
   std::string isa = "auto";
+  std::string preset;
   app.set_version_flag("--version", std::string("fastlic ") + FASTLIC_VERSION);
   CLI::Option* vectorsOption = app.add_option("--vectors", vectors)->type_name("FILE");
   CLI::Option* textureOption = app.add_option("--texture", texture)->type_name("FILE");
@@ -622,6 +628,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   addColoringFlags(app, coloringFlags);
   TuningFlags tuningFlags;
   addTuningFlags(app, tuningFlags);
+  app.add_option("--preset", preset)->type_name("NAME")->check(CLI::IsMember({"fast"}));
 
   try {
     app.parse(argc, argv);
@@ -655,12 +662,26 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   options.format = output == "-" ? PictureFormat::kPpm : *formatOf(output);
   options.render.execution.threads = static_cast<int>(*wholeNumber(threads, kMostLicThreads));
   options.render.execution.kernel = *licKernelNamed(isa);
+  if (preset == "fast") {
+    // The preset names centres and threshold: a flag that sets them too would be overruled.
+    for (const char* flag : {"--centres", "--threshold"}) {
+      if (app.count(flag) > 0) {
+        return reportUsageError(std::string("--preset fast sets --centres and --threshold: ") +
+                                flag + " cannot be given too");
+      }
+    }
+  }
 
   if (const std::optional<std::string> wrong = applyColoringFlags(coloringFlags, options)) {
     return reportUsageError(*wrong);
   }
   if (const std::optional<std::string> wrong = applyTuningFlags(tuningFlags, options)) {
     return reportUsageError(*wrong);
+  }
+  if (preset == "fast") {
+    const LicParameters fast = fastPreset();
+    options.render.lic.centres = fast.centres;
+    options.render.lic.threshold = fast.threshold;
   }
   try {
     validate(options.render);
