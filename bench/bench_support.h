@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/sample/sample_fields.h"
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
 
 namespace fastlic::bench {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "output/coloring_options.h"
+#include "fastlic/output/coloring_options.h"
 
 namespace fastlic::python {
 

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "input/uniform_noise.h"
+#include "fastlic/input/uniform_noise.h"
 
 namespace py = pybind11;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
 
 namespace fastlic::python {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "grid/reg_grid.h"
-#include "lic/lic_parameters.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/lic/lic_parameters.h"
 
 namespace fastlic::python {
 

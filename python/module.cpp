@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "coloring_arguments.h"
+#include "fastlic/input/field_source.h"
+#include "fastlic/lic/compute_lic.h"
+#include "fastlic/output/coloring_options.h"
+#include "fastlic/output/render.h"
 #include "field_arrays.h"
-#include "input/field_source.h"
-#include "lic/compute_lic.h"
-#include "output/coloring_options.h"
 #include "lic_arguments.h"
-#include "output/render.h"
 
 namespace py = pybind11;
 
@@ -122,7 +122,8 @@ void applyPreset(const py::handle& preset, LicParameters& lic) {
   }
   const LicParameters defaults;
   if (lic.centres != defaults.centres || lic.threshold != defaults.threshold) {
-    throw py::value_error("preset: 'fast' sets centres and threshold; leave them at their defaults");
+    throw py::value_error(
+        "preset: 'fast' sets centres and threshold; leave them at their defaults");
   }
   const LicParameters fast = fastPreset();
   lic.centres = fast.centres;
@@ -195,7 +196,8 @@ py::array lic(const py::object& u, const py::object& v, const py::object& textur
               const py::object& seed, const py::object& threads, const py::object& isa,
               const py::object& halfLength, const py::object& centres, const py::object& threshold,
               const py::object& step, const py::object& kernel, const py::object& boundary,
-              const py::object& mask, const py::object& headless, const py::object& iterations, const py::object& preset) {
+              const py::object& mask, const py::object& headless, const py::object& iterations,
+              const py::object& preset) {
   TunedField field = readTunedField(
       u, v, texture, seed,
       {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
@@ -209,8 +211,7 @@ py::array render(const py::object& u, const py::object& v, const py::object& tex
                  const py::object& halfLength, const py::object& centres,
                  const py::object& threshold, const py::object& step, const py::object& kernel,
                  const py::object& boundary, const py::object& mask, const py::object& headless,
-                 const py::object& iterations, const py::object& preset,
-                 const py::dict& coloring) {
+                 const py::object& iterations, const py::object& preset, const py::dict& coloring) {
   TunedField field = readTunedField(
       u, v, texture, seed,
       {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
@@ -258,7 +259,8 @@ PYBIND11_MODULE(_core, m) {
         py::arg("seed"), py::arg("threads"), py::arg("isa"), py::arg("half_length").none(true),
         py::arg("centres"), py::arg("threshold"), py::arg("step"), py::arg("kernel"),
         py::arg("boundary"), py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
-        py::arg("preset").none(true), py::arg("coloring"), "fastlic.render, without defaults; coloring holds its colouring keywords");
+        py::arg("preset").none(true), py::arg("coloring"),
+        "fastlic.render, without defaults; coloring holds its colouring keywords");
   m.def("colormaps", &fastlic::colormapNames,
         "The names of the colour maps, \"classic\" first; each but classic also with \"_r\".");
   m.def("lic_pass_times", &licPassTimes, py::arg("u"), py::arg("v"), py::arg("texture"),

@@ -9,11 +9,11 @@
 
 #include "app/common/fixed_run.h"
 #include "bench_support.h"
-#include "input/field_reader.h"
-#include "lic/compute_lic.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/lic/compute_lic.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/ppm_writer.h"
 #include "median_reporter.h"
-#include "output/color_map.h"
-#include "output/ppm_writer.h"
 #include "reference/reference_lic.h"
 
 namespace {

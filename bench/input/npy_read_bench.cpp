@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench_support.h"
-#include "input/npy_reader.h"
-#include "lic/compute_lic.h"
+#include "fastlic/input/npy_reader.h"
+#include "fastlic/lic/compute_lic.h"
 #include "median_reporter.h"
 
 namespace {

@@ -21,9 +21,9 @@
 
 #include "app/common/fixed_run.h"
 #include "app/sample/sample_fields.h"
-#include "input/field_reader.h"
-#include "input/number_scanner.h"
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/input/number_scanner.h"
 #include "median_reporter.h"
 
 namespace {

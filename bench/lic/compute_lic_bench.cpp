@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "lic/compute_lic.h"
+#include "fastlic/lic/compute_lic.h"
 #include "median_reporter.h"
 #include "reference/reference_lic.h"
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "lic/compute_lic.h"
-#include "lic/lic_parameters.h"
+#include "fastlic/lic/compute_lic.h"
+#include "fastlic/lic/lic_parameters.h"
 
 #ifndef FASTLIC_PEER
 #error "FASTLIC_PEER must name the peer program"

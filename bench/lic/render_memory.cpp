@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "input/field_source.h"
-#include "output/render.h"
+#include "fastlic/input/field_source.h"
+#include "fastlic/output/render.h"
 
 namespace {
 

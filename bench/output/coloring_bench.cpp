@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "grid/magnitude.h"
-#include "input/field_reader.h"
-#include "lic/compute_lic.h"
+#include "fastlic/grid/magnitude.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/lic/compute_lic.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/coloring.h"
+#include "fastlic/output/pixel_colors.h"
 #include "median_reporter.h"
-#include "output/color_map.h"
-#include "output/coloring.h"
-#include "output/pixel_colors.h"
 
 namespace {
 

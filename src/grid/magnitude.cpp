@@ -1,4 +1,4 @@
-#include "grid/magnitude.h"
+#include "fastlic/grid/magnitude.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
 
 namespace fastlic {
 

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
-
-#include "grid/check.h"
 
 namespace fastlic {
 
@@ -17,11 +16,11 @@ class Plane {
         size_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {}
 
   T* operator[](int i) {
-    FASTLIC_DCHECK(i >= 0 && static_cast<std::size_t>(i) * cols_ < size_);
+    assert(i >= 0 && static_cast<std::size_t>(i) * cols_ < size_);
     return cells_ + static_cast<std::size_t>(i) * cols_;
   }
   const T* operator[](int i) const {
-    FASTLIC_DCHECK(i >= 0 && static_cast<std::size_t>(i) * cols_ < size_);
+    assert(i >= 0 && static_cast<std::size_t>(i) * cols_ < size_);
     return cells_ + static_cast<std::size_t>(i) * cols_;
   }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/vector3d.h"
+#include "fastlic/grid/vector3d.h"
 
 namespace fastlic {
 

@@ -1,4 +1,4 @@
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
 
 #include <cstring>
 #include <limits>
@@ -6,7 +6,16 @@
 #include <string>
 #include <utility>
 
+#include "fastlic/grid/run_buffer.h"
+
 namespace fastlic {
+
+void RunBufferRelease::operator()(RunBuffer* buffer) const { delete buffer; }
+
+struct RegGrid::Storage {
+  RunBuffer block;
+  std::size_t vectors, hits, texture, accum;
+};
 
 RegGrid* CurrentGrid = nullptr;
 
@@ -69,7 +78,7 @@ RegGrid::RegGrid(int rowCount, int colCount, Storage storage)
       hits(reinterpret_cast<int*>(storage.block.data() + storage.hits), rows, cols),
       texture(reinterpret_cast<int*>(storage.block.data() + storage.texture), rows, cols),
       accum(reinterpret_cast<double*>(storage.block.data() + storage.accum), rows, cols),
-      storage_(std::move(storage.block)) {}
+      storage_(new RunBuffer(std::move(storage.block))) {}
 
 bool truncateToInt(double x, int& truncated) {
   // Written so that NaN fails both comparisons.
@@ -108,7 +117,7 @@ double RegGrid::sampleTexture(const Point3D& p) const {
 void RegGrid::useRealTexture() {
   if (hasRealTexture()) return;
   const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-  realTextureStorage_.emplace(cells * sizeof(double));
+  realTextureStorage_.reset(new RunBuffer(cells * sizeof(double)));
   auto* values = reinterpret_cast<double*>(realTextureStorage_->data());
   const int* integers = texture.data();
   for (std::size_t c = 0; c < cells; ++c) values[c] = static_cast<double>(integers[c]);

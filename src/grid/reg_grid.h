@@ -1,14 +1,20 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 
-#include "grid/plane.h"
-#include "grid/point3d.h"
-#include "grid/run_buffer.h"
-#include "grid/vector3d.h"
+#include "fastlic/grid/plane.h"
+#include "fastlic/grid/point3d.h"
+#include "fastlic/grid/vector3d.h"
 
 namespace fastlic {
+
+class RunBuffer;
+
+/// Releases a grid's memory; defined where RunBuffer is, which the grid's users need not see.
+struct RunBufferRelease {
+  void operator()(RunBuffer* buffer) const;
+};
 
 /// Where a position falls: the wrapped cell (i, j), valid only when inside is true.
 struct CellLocation {
@@ -72,15 +78,13 @@ struct RegGrid {
 
  private:
   // The one zeroed block that holds all four planes, and where each plane starts in it.
-  struct Storage {
-    RunBuffer block;
-    std::size_t vectors, hits, texture, accum;
-  };
+  struct Storage;
   static Storage allocate(int rows, int cols);
   RegGrid(int rows, int cols, Storage storage);
 
-  RunBuffer storage_;  // the planes view it; moving a RunBuffer keeps its block where it is
-  std::optional<RunBuffer> realTextureStorage_;  // only for grids whose texture is real
+  using Block = std::unique_ptr<RunBuffer, RunBufferRelease>;
+  Block storage_;             // the planes view it; moving the grid keeps the block where it is
+  Block realTextureStorage_;  // only for grids whose texture is real
 };
 
 /// The grid of the run in progress; empty outside a run. The tracer and the LIC pass read it.

@@ -1,4 +1,4 @@
-#include "grid/run_buffer.h"
+#include "fastlic/grid/run_buffer.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "input/coloring_files.h"
+#include "fastlic/input/coloring_files.h"
 
 #include <cerrno>
 #include <charconv>
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "input/input_error.h"
-#include "input/npy_reader.h"
-#include "input/number_scanner.h"
+#include "fastlic/input/input_error.h"
+#include "fastlic/input/npy_reader.h"
+#include "fastlic/input/number_scanner.h"
 
 namespace fastlic {
 

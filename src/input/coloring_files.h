@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "input/field_source.h"
+#include "fastlic/input/field_source.h"
 
 namespace fastlic {
 

@@ -1,4 +1,4 @@
-#include "input/field_files.h"
+#include "fastlic/input/field_files.h"
 
 #include <cerrno>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <string>
 #include <system_error>
 
-#include "input/field_reader.h"
-#include "input/input_error.h"
-#include "input/uniform_noise.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/input/input_error.h"
+#include "fastlic/input/uniform_noise.h"
 
 namespace fastlic {
 

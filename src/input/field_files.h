@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "input/field_source.h"
-#include "input/npy_reader.h"
+#include "fastlic/input/field_source.h"
+#include "fastlic/input/npy_reader.h"
 
 namespace fastlic {
 

@@ -1,9 +1,9 @@
-#include "input/field_reader.h"
+#include "fastlic/input/field_reader.h"
 
 #include <cmath>
 #include <string>
 
-#include "input/number_scanner.h"
+#include "fastlic/input/number_scanner.h"
 
 namespace fastlic {
 

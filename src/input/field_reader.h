@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
 
 namespace fastlic {
 

@@ -1,4 +1,4 @@
-#include "input/field_source.h"
+#include "fastlic/input/field_source.h"
 
 #include <cstdio>
 #include <limits>
@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "grid/magnitude.h"
-#include "input/input_error.h"
+#include "fastlic/grid/magnitude.h"
+#include "fastlic/input/input_error.h"
 
 namespace fastlic {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
 
 namespace fastlic {
 

@@ -1,4 +1,4 @@
-#include "input/field_stack.h"
+#include "fastlic/input/field_stack.h"
 
 #include <sys/stat.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <system_error>
 
-#include "input/field_reader.h"
-#include "input/input_error.h"
-#include "input/npy_reader.h"
-#include "input/uniform_noise.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/input/input_error.h"
+#include "fastlic/input/npy_reader.h"
+#include "fastlic/input/uniform_noise.h"
 
 namespace fastlic {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "input/field_files.h"
-#include "input/field_source.h"
+#include "fastlic/input/field_files.h"
+#include "fastlic/input/field_source.h"
 
 namespace fastlic {
 

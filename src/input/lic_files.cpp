@@ -1,4 +1,4 @@
-#include "input/lic_files.h"
+#include "fastlic/input/lic_files.h"
 
 #include <cerrno>
 #include <charconv>
@@ -13,9 +13,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "input/input_error.h"
-#include "input/npy_reader.h"
-#include "lic/lic_parameters.h"
+#include "fastlic/input/input_error.h"
+#include "fastlic/input/npy_reader.h"
+#include "fastlic/lic/lic_parameters.h"
 
 namespace fastlic {
 

@@ -1,4 +1,4 @@
-#include "input/npy_reader.h"
+#include "fastlic/input/npy_reader.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "grid/magnitude.h"
-#include "input/field_reader.h"
+#include "fastlic/grid/magnitude.h"
+#include "fastlic/input/field_reader.h"
 
 namespace fastlic {
 

@@ -1,4 +1,4 @@
-#include "input/number_scanner.h"
+#include "fastlic/input/number_scanner.h"
 
 #include <fast_float/fast_float.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "input/significant_digits.h"
+#include "fastlic/input/significant_digits.h"
 
 namespace fastlic {
 

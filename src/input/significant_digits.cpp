@@ -1,4 +1,4 @@
-#include "input/significant_digits.h"
+#include "fastlic/input/significant_digits.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "input/uniform_noise.h"
+#include "fastlic/input/uniform_noise.h"
 
 #include <charconv>
 #include <random>

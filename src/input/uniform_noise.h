@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
 
 namespace fastlic {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
-#include "lic/batch_kernel.h"
-#include "lic/batch_tracer.h"
-#include "lic/packed_field.h"
-#include "lic/streamline_filters.h"
+#include "fastlic/lic/batch_kernel.h"
+#include "fastlic/lic/batch_tracer.h"
+#include "fastlic/lic/packed_field.h"
+#include "fastlic/lic/streamline_filters.h"
 
 namespace fastlic {
 

@@ -16,9 +16,9 @@
 //
 // A Target (see runBatch) names its vector types; PackedFieldOf<Target> (packed_field.h) is the
 // one packed field, with each target supplying only its truncate-and-pack and its loads.
-#include "lic/flow_table.h"
-#include "lic/streamline.h"
-#include "lic/streamline_filters.h"
+#include "fastlic/lic/flow_table.h"
+#include "fastlic/lic/streamline.h"
+#include "fastlic/lic/streamline_filters.h"
 
 namespace fastlic {
 

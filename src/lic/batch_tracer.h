@@ -6,8 +6,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "lic/batch_kernel.h"
-#include "lic/runge_kutta.h"
+#include "fastlic/lic/batch_kernel.h"
+#include "fastlic/lic/runge_kutta.h"
 
 namespace fastlic {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "grid/point3d.h"
-#include "grid/reg_grid.h"
+#include "fastlic/grid/point3d.h"
+#include "fastlic/grid/reg_grid.h"
 
 namespace fastlic {
 

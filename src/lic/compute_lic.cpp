@@ -1,4 +1,4 @@
-#include "lic/compute_lic.h"
+#include "fastlic/lic/compute_lic.h"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "lic/batch_kernel.h"
-#include "lic/flow_table.h"
+#include "fastlic/lic/batch_kernel.h"
+#include "fastlic/lic/flow_table.h"
 
 namespace fastlic {
 

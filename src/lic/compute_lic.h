@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "grid/reg_grid.h"
-#include "lic/lic_parameters.h"
-#include "lic/streamline.h"
-#include "lic/streamline_filters.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/lic/lic_parameters.h"
+#include "fastlic/lic/streamline.h"
+#include "fastlic/lic/streamline_filters.h"
 
 namespace fastlic {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "grid/check.h"
-#include "grid/reg_grid.h"
-#include "grid/run_buffer.h"
-#include "lic/streamline.h"
+#include "fastlic/grid/check.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/grid/run_buffer.h"
+#include "fastlic/lic/streamline.h"
 
 namespace fastlic {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <limits>
 
-#include "grid/check.h"
-#include "lic/batch_tracer.h"
+#include "fastlic/grid/check.h"
+#include "fastlic/lic/batch_tracer.h"
 
 namespace fastlic {
 

@@ -1,7 +1,7 @@
-#include "lic/streamline.h"
+#include "fastlic/lic/streamline.h"
 
-#include "grid/reg_grid.h"
-#include "lic/runge_kutta.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/lic/runge_kutta.h"
 
 namespace fastlic {
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <vector>
 
-#include "grid/check.h"
-#include "grid/point3d.h"
-#include "grid/reg_grid.h"
-#include "lic/cell_locator.h"
+#include "fastlic/grid/point3d.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/lic/cell_locator.h"
 
 namespace fastlic {
 
@@ -24,7 +24,7 @@ struct Streamline {
 
 /// Where pointAt(k) lives in Streamline::points.
 inline int streamlineSlot(int k) {
-  FASTLIC_DCHECK(k >= -kStreamlineSteps && k <= kStreamlineSteps);
+  assert(k >= -kStreamlineSteps && k <= kStreamlineSteps);
   return k == 0 ? 2 * kStreamlineSteps : (k > 0 ? k - 1 : kStreamlineSteps - 1 - k);
 }
 
@@ -62,7 +62,7 @@ struct StreamlinePoints {
 
 /// The point k steps from the seed, k in [-S, S].
 inline const Point3D& pointAt(const StreamlinePoints& s, int k) {
-  FASTLIC_DCHECK(k >= -s.steps && k <= s.steps);
+  assert(k >= -s.steps && k <= s.steps);
   const int slot = k == 0 ? 2 * s.steps : (k > 0 ? k - 1 : s.steps - 1 - k);
   return s.points[static_cast<std::size_t>(slot)];
 }

@@ -3,7 +3,7 @@
 // with fused multiply-add, so every lane is the same IEEE operation as the portable code's.
 #include <immintrin.h>
 
-#include "lic/batch_convolver.h"
+#include "fastlic/lic/batch_convolver.h"
 
 namespace fastlic::targets {
 namespace avx2 {

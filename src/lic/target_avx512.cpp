@@ -14,7 +14,7 @@
 #include <immintrin.h>
 #endif
 
-#include "lic/batch_convolver.h"
+#include "fastlic/lic/batch_convolver.h"
 
 namespace fastlic::targets {
 namespace avx512 {

@@ -1,7 +1,7 @@
 // The batch kernel in portable code, for any processor and any grid the table can index: one
 // chain's (x, y) per pair of doubles, two streamlines per pair in the filter, plain integer
 // indexing.
-#include "lic/batch_convolver.h"
+#include "fastlic/lic/batch_convolver.h"
 
 namespace fastlic::targets {
 namespace portable {

@@ -2,7 +2,7 @@
 // two streamlines per register in the filter.
 #include <emmintrin.h>
 
-#include "lic/batch_convolver.h"
+#include "fastlic/lic/batch_convolver.h"
 
 namespace fastlic::targets {
 namespace sse2 {

@@ -1,4 +1,4 @@
-#include "output/color_map.h"
+#include "fastlic/output/color_map.h"
 
 namespace fastlic {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "grid/point3d.h"
+#include "fastlic/grid/point3d.h"
 
 namespace fastlic {
 

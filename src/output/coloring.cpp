@@ -1,4 +1,4 @@
-#include "output/coloring.h"
+#include "fastlic/output/coloring.h"
 
 #include <cmath>
 #include <cstddef>
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "grid/magnitude.h"
-#include "output/pixel_colors.h"
+#include "fastlic/grid/magnitude.h"
+#include "fastlic/output/pixel_colors.h"
 
 namespace fastlic {
 

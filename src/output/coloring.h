@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "grid/reg_grid.h"
-#include "grid/vector3d.h"
-#include "output/coloring_options.h"
-#include "output/intensity_contrast.h"
-#include "output/palette.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/grid/vector3d.h"
+#include "fastlic/output/coloring_options.h"
+#include "fastlic/output/intensity_contrast.h"
+#include "fastlic/output/palette.h"
 
 namespace fastlic {
 

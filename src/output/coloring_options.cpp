@@ -1,12 +1,12 @@
-#include "output/coloring_options.h"
+#include "fastlic/output/coloring_options.h"
 
 #include <cmath>
 #include <cstddef>
 #include <sstream>
 #include <stdexcept>
 
-#include "output/colormap_tables.h"
-#include "output/palette.h"
+#include "fastlic/output/colormap_tables.h"
+#include "fastlic/output/palette.h"
 
 namespace fastlic {
 

@@ -17,7 +17,7 @@
 // CC0: https://creativecommons.org/publicdomain/zero/1.0/
 // Apache License 2.0 (ColorBrewer): https://www.apache.org/licenses/LICENSE-2.0
 
-#include "output/colormap_tables.h"
+#include "fastlic/output/colormap_tables.h"
 
 namespace fastlic {
 

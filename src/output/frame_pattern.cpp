@@ -1,4 +1,4 @@
-#include "output/frame_pattern.h"
+#include "fastlic/output/frame_pattern.h"
 
 #include <charconv>
 #include <stdexcept>

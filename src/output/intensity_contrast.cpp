@@ -1,4 +1,4 @@
-#include "output/intensity_contrast.h"
+#include "fastlic/output/intensity_contrast.h"
 
 #include <algorithm>
 #include <cmath>

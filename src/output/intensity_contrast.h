@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "output/coloring_options.h"
+#include "fastlic/output/coloring_options.h"
 
 namespace fastlic {
 

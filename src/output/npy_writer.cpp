@@ -1,4 +1,4 @@
-#include "output/npy_writer.h"
+#include "fastlic/output/npy_writer.h"
 
 #include <bit>
 #include <cerrno>

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <vector>
 
-#include "output/coloring.h"
-#include "output/picture_writer.h"
+#include "fastlic/output/coloring.h"
+#include "fastlic/output/picture_writer.h"
 
 namespace fastlic {
 

@@ -1,4 +1,4 @@
-#include "output/palette.h"
+#include "fastlic/output/palette.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/colormap_tables.h"
+#include "fastlic/output/colormap_tables.h"
 
 namespace fastlic {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "grid/point3d.h"
-#include "output/color_map.h"
-#include "output/coloring_options.h"
+#include "fastlic/grid/point3d.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/coloring_options.h"
 
 namespace fastlic {
 

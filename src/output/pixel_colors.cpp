@@ -1,4 +1,4 @@
-#include "output/pixel_colors.h"
+#include "fastlic/output/pixel_colors.h"
 
 #include <cmath>
 

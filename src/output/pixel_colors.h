@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "grid/reg_grid.h"
-#include "output/color_map.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/output/color_map.h"
 
 namespace fastlic {
 

@@ -1,4 +1,4 @@
-#include "output/png_writer.h"
+#include "fastlic/output/png_writer.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "output/intensity_contrast.h"
-#include "output/pixel_colors.h"
+#include "fastlic/output/intensity_contrast.h"
+#include "fastlic/output/pixel_colors.h"
 
 namespace fastlic {
 

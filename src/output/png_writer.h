@@ -2,10 +2,10 @@
 
 #include <ostream>
 
-#include "grid/reg_grid.h"
-#include "output/color_map.h"
-#include "output/coloring.h"
-#include "output/picture_writer.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/coloring.h"
+#include "fastlic/output/picture_writer.h"
 
 namespace fastlic {
 

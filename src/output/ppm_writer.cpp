@@ -1,4 +1,4 @@
-#include "output/ppm_writer.h"
+#include "fastlic/output/ppm_writer.h"
 
 #include <array>
 #include <cerrno>
@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "input/field_reader.h"
-#include "output/picture_writer.h"
-#include "output/pixel_colors.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/output/picture_writer.h"
+#include "fastlic/output/pixel_colors.h"
 
 namespace fastlic {
 

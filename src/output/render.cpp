@@ -1,4 +1,4 @@
-#include "output/render.h"
+#include "fastlic/output/render.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "grid/magnitude.h"
-#include "output/coloring.h"
-#include "output/pixel_colors.h"
+#include "fastlic/grid/magnitude.h"
+#include "fastlic/output/coloring.h"
+#include "fastlic/output/pixel_colors.h"
 
 namespace fastlic {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "grid/reg_grid.h"
-#include "input/field_source.h"
-#include "lic/compute_lic.h"
-#include "lic/lic_parameters.h"
-#include "output/color_map.h"
-#include "output/coloring_options.h"
-#include "output/picture_writer.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/input/field_source.h"
+#include "fastlic/lic/compute_lic.h"
+#include "fastlic/lic/lic_parameters.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/coloring_options.h"
+#include "fastlic/output/picture_writer.h"
 
 namespace fastlic {
 

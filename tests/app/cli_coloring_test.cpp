@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/sample/sample_fields.h"
-#include "output/intensity_contrast.h"
-#include "output/render.h"
+#include "fastlic/output/intensity_contrast.h"
+#include "fastlic/output/render.h"
 #include "support/npy_file.h"
 #include "support/pictures.h"
 #include "support/process.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/sample/sample_fields.h"
-#include "input/field_reader.h"
-#include "input/uniform_noise.h"
-#include "lic/compute_lic.h"
-#include "lic/lic_parameters.h"
-#include "output/render.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/input/uniform_noise.h"
+#include "fastlic/lic/compute_lic.h"
+#include "fastlic/lic/lic_parameters.h"
+#include "fastlic/output/render.h"
 #include "reference/reference_lic.h"
 #include "support/npy_file.h"
 #include "support/pictures.h"

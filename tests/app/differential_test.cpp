@@ -17,10 +17,10 @@
 #include <string>
 
 #include "app/sample/sample_fields.h"
-#include "input/field_reader.h"
-#include "lic/compute_lic.h"
-#include "output/color_map.h"
-#include "output/ppm_writer.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/lic/compute_lic.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/ppm_writer.h"
 #include "reference/reference_lic.h"
 #include "support/process.h"
 

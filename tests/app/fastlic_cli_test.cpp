@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/common/fixed_run.h"
-#include "input/field_reader.h"
+#include "fastlic/input/field_reader.h"
 #include "reference/reference_lic.h"
 #include "support/process.h"
 

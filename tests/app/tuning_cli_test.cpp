@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "input/field_files.h"
-#include "output/render.h"
+#include "fastlic/input/field_files.h"
+#include "fastlic/output/render.h"
 #include "support/npy_file.h"
 #include "support/pictures.h"
 #include "support/process.h"

@@ -19,7 +19,7 @@
 #include "app/gui/unit1.h"
 #include "app/gui/vcl/application.h"
 #include "app/gui/window_program.h"
-#include "input/field_reader.h"
+#include "fastlic/input/field_reader.h"
 #include "support/process.h"
 
 namespace {

@@ -15,6 +15,12 @@ for file in bin/fastlic bin/fastlic-sample include/fastlic/output/render.h \
             lib/cmake/fastlic/fastlicConfig.cmake; do
   [ -e "$work/prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
+# The engine's internals stay private: no batch kernel, lookup table, check or buffer header.
+for file in include/fastlic/lic/batch_kernel.h include/fastlic/lic/flow_table.h \
+            include/fastlic/grid/check.h include/fastlic/grid/run_buffer.h \
+            include/fastlic/app; do
+  [ ! -e "$work/prefix/$file" ] || { echo "installed, but private: $file"; exit 1; }
+done
 if [ -e "$build/src/app/gui/fastlic-gui" ]; then
   for file in bin/fastlic-gui share/applications/fastlic-gui.desktop \
               share/icons/hicolor/64x64/apps/fastlic-gui.png; do
@@ -27,6 +33,9 @@ cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" 
 cmake --build "$work/build" --verbose > "$work/build.log" || { cat "$work/build.log"; exit 1; }
 grep -q -- '-ffp-contract=off' "$work/build.log" ||
   { echo "the consumer was compiled without -ffp-contract=off"; cat "$work/build.log"; exit 1; }
+# One include root: the headers reach each other as <fastlic/...> from include/ alone.
+! grep -q -- "include/fastlic " "$work/build.log" ||
+  { echo "the consumer needs a second include root"; cat "$work/build.log"; exit 1; }
 
 "$work/build/app" > "$work/picture.ppm"
 [ "$(head -n 1 "$work/picture.ppm")" = "$(printf 'P3\t7\t5\t255')" ] ||

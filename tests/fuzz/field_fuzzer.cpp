@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "input/field_reader.h"
-#include "lic/compute_lic.h"
-#include "output/color_map.h"
-#include "output/ppm_writer.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/lic/compute_lic.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/ppm_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

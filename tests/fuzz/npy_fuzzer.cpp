@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "input/npy_reader.h"
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/input/npy_reader.h"
 
 namespace {
 

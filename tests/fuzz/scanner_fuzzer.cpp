@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "input/number_scanner.h"
+#include "fastlic/input/number_scanner.h"
 
 namespace {
 

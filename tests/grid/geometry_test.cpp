@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "grid/point3d.h"
-#include "grid/vector3d.h"
+#include "fastlic/grid/point3d.h"
+#include "fastlic/grid/vector3d.h"
 
 namespace fastlic {
 namespace {

@@ -1,4 +1,4 @@
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
 
 #include <gtest/gtest.h>
 

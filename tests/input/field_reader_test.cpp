@@ -1,5 +1,4 @@
-#include "app/common/fixed_run.h"
-#include "input/field_reader.h"
+#include "fastlic/input/field_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/common/fixed_run.h"
 #include "support/process.h"
 
 namespace fastlic {

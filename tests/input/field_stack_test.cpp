@@ -1,7 +1,7 @@
 // A stack of frames read a frame at a time: each frame's grid is the one a single field holding
 // that frame's values gives, whatever the texture's form, and stacks that cannot be used are
 // refused with the reason before anything is rendered.
-#include "input/field_stack.h"
+#include "fastlic/input/field_stack.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "input/field_files.h"
-#include "input/input_error.h"
+#include "fastlic/input/field_files.h"
+#include "fastlic/input/input_error.h"
 #include "support/npy_file.h"
 #include "support/process.h"
 

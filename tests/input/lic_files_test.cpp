@@ -1,4 +1,4 @@
-#include "input/lic_files.h"
+#include "fastlic/input/lic_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input/input_error.h"
+#include "fastlic/input/input_error.h"
 #include "support/npy_file.h"
 #include "support/process.h"
 

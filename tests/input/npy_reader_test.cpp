@@ -1,4 +1,4 @@
-#include "input/npy_reader.h"
+#include "fastlic/input/npy_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "input/field_reader.h"
+#include "fastlic/input/field_reader.h"
 #include "support/npy_file.h"
 #include "support/process.h"
 

@@ -1,4 +1,4 @@
-#include "input/number_scanner.h"
+#include "fastlic/input/number_scanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lic/compute_lic.h"
+#include "fastlic/lic/compute_lic.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -1,4 +1,4 @@
-#include "lic/flow_table.h"
+#include "fastlic/lic/flow_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lic/lic_parameters.h"
+#include "fastlic/lic/lic_parameters.h"
 
 #include <gtest/gtest.h>
 

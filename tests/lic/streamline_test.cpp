@@ -1,11 +1,11 @@
-#include "lic/streamline.h"
+#include "fastlic/lic/streamline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "grid/reg_grid.h"
+#include "fastlic/grid/reg_grid.h"
 
 namespace fastlic {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/sample/sample_fields.h"
-#include "lic/cell_locator.h"
-#include "lic/compute_lic.h"
-#include "lic/lic_parameters.h"
+#include "fastlic/lic/cell_locator.h"
+#include "fastlic/lic/compute_lic.h"
+#include "fastlic/lic/lic_parameters.h"
 
 namespace fastlic {
 namespace {

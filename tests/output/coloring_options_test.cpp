@@ -1,4 +1,4 @@
-#include "output/coloring_options.h"
+#include "fastlic/output/coloring_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "output/coloring.h"
+#include "fastlic/output/coloring.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "grid/magnitude.h"
-#include "input/field_reader.h"
-#include "output/color_map.h"
-#include "output/pixel_colors.h"
+#include "fastlic/grid/magnitude.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/pixel_colors.h"
 
 namespace fastlic {
 namespace {

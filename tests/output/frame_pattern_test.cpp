@@ -1,6 +1,6 @@
 // Frame names from a printf-style pattern, parsed rather than handed to printf: every conversion
 // printf would read differently, or that could read memory, is refused.
-#include "output/frame_pattern.h"
+#include "fastlic/output/frame_pattern.h"
 
 #include <gtest/gtest.h>
 

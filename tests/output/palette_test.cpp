@@ -1,4 +1,4 @@
-#include "output/palette.h"
+#include "fastlic/output/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "output/colormap_tables.h"
+#include "fastlic/output/colormap_tables.h"
 
 namespace fastlic {
 namespace {

@@ -1,4 +1,4 @@
-#include "output/png_writer.h"
+#include "fastlic/output/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "grid/magnitude.h"
-#include "input/field_reader.h"
-#include "output/color_map.h"
-#include "output/coloring.h"
-#include "output/pixel_colors.h"
+#include "fastlic/grid/magnitude.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/coloring.h"
+#include "fastlic/output/pixel_colors.h"
 #include "support/pictures.h"
 
 namespace fastlic {

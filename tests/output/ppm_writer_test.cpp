@@ -1,4 +1,4 @@
-#include "output/ppm_writer.h"
+#include "fastlic/output/ppm_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "input/field_reader.h"
-#include "output/color_map.h"
-#include "output/coloring.h"
-#include "output/pixel_colors.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/coloring.h"
+#include "fastlic/output/pixel_colors.h"
 
 namespace fastlic {
 namespace {

@@ -1,6 +1,6 @@
 // The reentrant engine: a call owns its grid, largest magnitude and colour map, so calls may run
 // side by side and never disturb the fixed run's process-wide state.
-#include "output/render.h"
+#include "fastlic/output/render.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "app/sample/sample_fields.h"
-#include "grid/magnitude.h"
-#include "input/field_reader.h"
-#include "input/field_source.h"
-#include "lic/compute_lic.h"
-#include "output/color_map.h"
-#include "output/ppm_writer.h"
+#include "fastlic/grid/magnitude.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/input/field_source.h"
+#include "fastlic/lic/compute_lic.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/ppm_writer.h"
 
 namespace fastlic {
 namespace {

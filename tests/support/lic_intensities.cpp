@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/fastlic/run_options.h"
-#include "input/field_files.h"
-#include "input/lic_files.h"
-#include "lic/compute_lic.h"
+#include "fastlic/input/field_files.h"
+#include "fastlic/input/lic_files.h"
+#include "fastlic/lic/compute_lic.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

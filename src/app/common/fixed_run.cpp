@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "grid/reg_grid.h"
-#include "input/field_files.h"
-#include "input/field_reader.h"
-#include "input/input_error.h"
-#include "output/color_map.h"
-#include "output/ppm_writer.h"
-#include "output/render.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/input/field_files.h"
+#include "fastlic/input/field_reader.h"
+#include "fastlic/input/input_error.h"
+#include "fastlic/output/color_map.h"
+#include "fastlic/output/ppm_writer.h"
+#include "fastlic/output/render.h"
 
 namespace fastlic {
 

@@ -11,15 +11,15 @@
 #include "app/common/fixed_run.h"
 #include "app/fastlic/picture_file.h"
 #include "app/fastlic/progress_bar.h"
-#include "input/coloring_files.h"
 #include "app/fastlic/stack_run.h"
-#include "input/field_files.h"
-#include "input/input_error.h"
-#include "output/npy_writer.h"
-#include "input/lic_files.h"
-#include "output/png_writer.h"
-#include "output/ppm_writer.h"
-#include "output/render.h"
+#include "fastlic/input/coloring_files.h"
+#include "fastlic/input/field_files.h"
+#include "fastlic/input/input_error.h"
+#include "fastlic/input/lic_files.h"
+#include "fastlic/output/npy_writer.h"
+#include "fastlic/output/png_writer.h"
+#include "fastlic/output/ppm_writer.h"
+#include "fastlic/output/render.h"
 
 namespace fastlic {
 

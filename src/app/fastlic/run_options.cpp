@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "input/uniform_noise.h"
-#include "lic/compute_lic.h"
+#include "fastlic/input/uniform_noise.h"
+#include "fastlic/lic/compute_lic.h"
 
 namespace fastlic {
 

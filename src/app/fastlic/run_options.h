@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "input/field_files.h"
-#include "output/render.h"
+#include "fastlic/input/field_files.h"
+#include "fastlic/output/render.h"
 
 namespace fastlic {
 

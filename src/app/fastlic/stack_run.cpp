@@ -9,11 +9,11 @@
 
 #include "app/fastlic/picture_file.h"
 #include "app/fastlic/progress_bar.h"
-#include "input/field_stack.h"
-#include "output/frame_pattern.h"
-#include "output/png_writer.h"
-#include "output/ppm_writer.h"
-#include "output/render.h"
+#include "fastlic/input/field_stack.h"
+#include "fastlic/output/frame_pattern.h"
+#include "fastlic/output/png_writer.h"
+#include "fastlic/output/ppm_writer.h"
+#include "fastlic/output/render.h"
 
 namespace fastlic {
 

@@ -8,7 +8,7 @@
 
 #include "app/common/standard_descriptors.h"
 #include "app/sample/sample_fields.h"
-#include "input/uniform_noise.h"
+#include "fastlic/input/uniform_noise.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/common/fixed_run.h"
-#include "grid/reg_grid.h"
-#include "input/uniform_noise.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/input/uniform_noise.h"
 
 namespace fastlic {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "grid/reg_grid.h"
-#include "grid/vector3d.h"
+#include "fastlic/grid/reg_grid.h"
+#include "fastlic/grid/vector3d.h"
 
 namespace fastlic {
 
