@@ -9,14 +9,15 @@
 #include <string>
 
 #include "app/common/fixed_run.h"
+#include "app/fastlic/animation_run.h"
 #include "app/fastlic/picture_file.h"
 #include "app/fastlic/progress_bar.h"
-#include "input/coloring_files.h"
 #include "app/fastlic/stack_run.h"
+#include "input/coloring_files.h"
 #include "input/field_files.h"
 #include "input/input_error.h"
-#include "output/npy_writer.h"
 #include "input/lic_files.h"
+#include "output/npy_writer.h"
 #include "output/png_writer.h"
 #include "output/ppm_writer.h"
 #include "output/render.h"
@@ -83,6 +84,7 @@ std::optional<int> readLicFiles(const RunOptions& options, GridShape shape, LicP
 }
 
 int run(const RunOptions& options) {
+  if (options.animateFrames > 0) return runAnimation(options);
   if (rendersStack(options)) return runStack(options);
 
   std::optional<FileFieldSource> source;
