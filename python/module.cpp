@@ -21,9 +21,10 @@
 #include "coloring_arguments.h"
 #include "field_arrays.h"
 #include "input/field_source.h"
+#include "lic/animation.h"
 #include "lic/compute_lic.h"
-#include "output/coloring_options.h"
 #include "lic_arguments.h"
+#include "output/coloring_options.h"
 #include "output/render.h"
 
 namespace py = pybind11;
@@ -237,7 +238,8 @@ PYBIND11_MODULE(_core, m) {
         py::arg("seed"), py::arg("threads"), py::arg("isa"), py::arg("half_length").none(true),
         py::arg("centres"), py::arg("threshold"), py::arg("step"), py::arg("kernel"),
         py::arg("boundary"), py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
-        py::arg("coloring"), "fastlic.render, without defaults; coloring holds its colouring keywords");
+        py::arg("coloring"),
+        "fastlic.render, without defaults; coloring holds its colouring keywords");
   m.def("colormaps", &fastlic::colormapNames,
         "The names of the colour maps, \"classic\" first; each but classic also with \"_r\".");
   m.def("lic_pass_times", &licPassTimes, py::arg("u"), py::arg("v"), py::arg("texture"),
@@ -245,6 +247,10 @@ PYBIND11_MODULE(_core, m) {
         "Reads the arguments as lic() does and returns how long the engine's LIC pass alone took "
         "on them, as (seconds by the steady clock, seconds of the process's CPU time), "
         "comparable to time.perf_counter() and time.process_time().");
+  // Moving streaks: fastlic.animate convolves frame t with these weights.
+  m.def("animation_weights", &fastlic::animationWeights, py::arg("frame"), py::arg("frames"),
+        py::arg("half_length"), py::arg("ripple_period"),
+        "The weights w_t(-K) .. w_t(K) of frame t of a loop of moving streaks, as a list.");
   m.def("kernels", &kernels,
         "Every kernel of the build as (name, whether this processor can run it), fastest first.");
 }
