@@ -20,6 +20,7 @@
 
 #include "coloring_arguments.h"
 #include "fastlic/input/field_source.h"
+#include "fastlic/lic/animation.h"
 #include "fastlic/lic/compute_lic.h"
 #include "fastlic/output/coloring_options.h"
 #include "fastlic/output/render.h"
@@ -268,6 +269,10 @@ PYBIND11_MODULE(_core, m) {
         "Reads the arguments as lic() does and returns how long the engine's LIC pass alone took "
         "on them, as (seconds by the steady clock, seconds of the process's CPU time), "
         "comparable to time.perf_counter() and time.process_time().");
+  // Moving streaks: fastlic.animate convolves frame t with these weights.
+  m.def("animation_weights", &fastlic::animationWeights, py::arg("frame"), py::arg("frames"),
+        py::arg("half_length"), py::arg("ripple_period"),
+        "The weights w_t(-K) .. w_t(K) of frame t of a loop of moving streaks, as a list.");
   m.def("kernels", &kernels,
         "Every kernel of the build as (name, whether this processor can run it), fastest first.");
 }

@@ -21,9 +21,13 @@ second. The functions are plain module functions, so they pickle and run in proc
 fastlic.plot (imported on use; it needs matplotlib) draws the LIC into a matplotlib Axes.
 """
 
+import numbers
+
+import numpy as np
+
 from . import _core, _frames
 
-__all__ = ["lic", "render", "available_isas", "colormaps"]
+__all__ = ["lic", "render", "animate", "animation_weights", "available_isas", "colormaps"]
 
 
 def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=None, centres=9,
@@ -250,3 +254,127 @@ def available_isas():
 # all their keyword arguments passed on as they are.
 lic = _frames.over_frames(lic)
 render = _frames.over_frames(render)
+
+
+# ---- Moving streaks: a loop of frames of one field, each frame lic() or render() with that
+# frame's weights as its kernel.
+
+_COLORING_DEFAULTS = {"color": "magnitude", "cmap": "classic", "vmin": None, "vmax": None,
+                      "log": False, "centered": False, "contrast": "none", "floor": 0.0,
+                      "alpha": False, "background": (255, 255, 255)}
+
+
+def _whole_number(name, value):
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"{name}: expected an integer, got {type(value).__name__}")
+    return int(value)
+
+
+def animation_weights(frame, frames, half_length=10, ripple_period=10):
+    """The weights w_t(-K) .. w_t(K) that frame t of a loop of N moving-streak frames convolves
+    with, as a float64 array of 2K + 1 whole numbers (see animate for the formula). Frame t and
+    t + N have the same weights, bit for bit.
+
+    Raises TypeError for an argument that is not an integer, ValueError for one out of range
+    (frames 2 to 1000, ripple_period 2 to 1000, half_length 1 to 1000, frame 0 or more), naming
+    it.
+    """
+    values = [_whole_number(name, value) for name, value in
+              (("frame", frame), ("frames", frames), ("half_length", half_length),
+               ("ripple_period", ripple_period))]
+    try:
+        return np.array(_core.animation_weights(*values), dtype=np.float64)
+    except ValueError as error:
+        message = str(error)
+        name = ("ripple_period" if message.startswith("ripple") else
+                "half_length" if message.startswith("half-length") else
+                "frame" if message.startswith("frame ") else "frames")
+        raise ValueError(f"{name}: {message}") from None
+
+
+def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture=False, seed=1,
+            threads=1,
+            isa="auto", half_length=None, centres=9, threshold=12, step=0.5, boundary="periodic",
+            mask=None, headless=False, iterations=1, **coloring):
+    """A loop of N frames of the field (u, v) in which the noise flows along the streamlines.
+
+    Frame t is lic() (or, with picture=True, render()) with the kernel w_t(k), k = -K..K:
+
+        M      = N P
+        q(k,t) = (k N - (t mod N) P) mod M        (an integer in [0, M))
+        w_t(k) = h(k) (4 |2 q(k,t) - M| + M),     h(k) = 1 for |k| = K, 2 otherwise
+
+    a triangle ripple of period P samples along the streamline, moved on by P / N samples per
+    frame, on a floor of a fifth of its crest, times the trapezoid window h. The weights are whole
+    numbers computed exactly, so the frames are the same on every machine, and frame N would be
+    frame 0 bit for bit (animation_weights(t, ...) gives them). With N even, the mean of the
+    frames' weights is 3 M h(k); with P even and 2K a multiple of P too (the defaults K = 10,
+    P = 10 with any even N), every frame's weights have one sum, so on periodic boundaries
+    without a mask, with one iteration, the mean of the N frames' intensities is, up to rounding,
+    lic() with the kernel h: the plain convolution with its two end weights halved.
+
+    Parameters
+    ----------
+    u, v, texture, seed, threads, isa
+        As for lic(), but one field: u and v of shape (rows, cols).
+    frames : int, keyword-only, required
+        N, 2 to 1000: the loop's length.
+    count : int or None, keyword-only
+        How many frames to give, t = 0 .. count - 1, 1 to 100000; None (the default): N, one
+        turn of the loop. With N + 1, the last frame is frame 0 again, bit for bit.
+    ripple_period : int, keyword-only
+        P, the ripple's period in samples along the streamline, 2 to 1000 (default 10).
+    picture : bool, keyword-only
+        False (the default): intensities, as lic(). True: the coloured pictures, as render(),
+        which then takes the colouring keywords (color, cmap, vmin, vmax, log, centered,
+        contrast, floor, alpha, background) as render() does.
+    half_length, centres, threshold, step, boundary, mask, headless, iterations
+        The convolution, as for lic(); half_length None is 10. There is no kernel keyword:
+        the frames' weights are the kernel.
+
+    Returns
+    -------
+    numpy.ndarray
+        float64 of shape (count, rows, cols): frame t's intensities, as lic() with the kernel
+        animation_weights(t, N, K, P) gives them; or with picture=True, uint8 of shape
+        (count, rows, cols, 3) (4 with alpha), as render() gives them.
+
+    Raises
+    ------
+    TypeError, ValueError
+        As for lic() and render(), naming the argument; also for frames or ripple_period
+        that are not integers (TypeError) or out of range (ValueError), u and v that are not
+        2-D (ValueError), an unknown keyword (TypeError), and a colouring keyword without
+        picture=True (ValueError).
+    """
+    if not isinstance(picture, bool):
+        raise TypeError(f"picture: expected a bool, got {type(picture).__name__}")
+    unknown = sorted(set(coloring) - set(_COLORING_DEFAULTS))
+    if unknown:
+        raise TypeError(f"animate() got an unexpected keyword argument '{unknown[0]}'")
+    if not picture and coloring:
+        raise ValueError(f"{sorted(coloring)[0]}: a colouring keyword needs picture=True")
+    for name, value in (("u", u), ("v", v)):
+        if np.ndim(value) != 2:
+            raise ValueError(f"{name}: animate takes one field, of shape (rows, cols); got "
+                             f"{np.ndim(value)} dimensions")
+    k = 10 if half_length is None else half_length
+    weights = [animation_weights(0, frames, k, ripple_period)]
+    frames = int(frames)
+    if count is None:
+        count = frames
+    count = _whole_number("count", count)
+    if not 1 <= count <= 100000:
+        raise ValueError(f"count: count must be 1 to 100000; got {count}")
+    weights += [animation_weights(t, frames, k, ripple_period) for t in range(1, count)]
+    weights = weights[:count]
+    lic_keywords = {"seed": seed, "threads": threads, "isa": isa, "half_length": half_length,
+                    "centres": centres, "threshold": threshold, "step": step,
+                    "boundary": boundary, "mask": mask, "headless": headless,
+                    "iterations": iterations}
+    if picture:
+        keywords = dict(_COLORING_DEFAULTS, **coloring, **lic_keywords)
+        results = [render(u, v, texture, kernel=w, **keywords) for w in weights]
+    else:
+        results = [lic(u, v, texture, kernel=w, **lic_keywords) for w in weights]
+    return np.stack(results)

@@ -79,3 +79,43 @@ def colormaps() -> tuple[str, ...]:
 
 def available_isas() -> tuple[str, ...]:
     """The isa= choices this processor can run besides "auto", fastest first."""
+
+def animation_weights(
+    frame: int, frames: int, half_length: int = 10, ripple_period: int = 10
+) -> npt.NDArray[np.float64]:
+    """The 2K + 1 whole-number weights frame t of a loop of N moving-streak frames convolves
+    with; frame t + N has the same."""
+
+def animate(
+    u: npt.ArrayLike,
+    v: npt.ArrayLike,
+    texture: npt.ArrayLike | None = None,
+    *,
+    frames: int,
+    count: int | None = None,
+    ripple_period: int = 10,
+    picture: bool = False,
+    seed: int = 1,
+    threads: int = 1,
+    isa: Isa = "auto",
+    half_length: int | None = None,
+    centres: int = 9,
+    threshold: int = 12,
+    step: float = 0.5,
+    boundary: Boundary | tuple[Boundary, Boundary] = "periodic",
+    mask: Mask = None,
+    headless: bool = False,
+    iterations: int = 1,
+    color: Literal["magnitude", "none"] | npt.ArrayLike = "magnitude",
+    cmap: str | npt.ArrayLike = "classic",
+    vmin: float | None = None,
+    vmax: float | None = None,
+    log: bool = False,
+    centered: bool = False,
+    contrast: str | tuple[Literal["stretch"], float] = "none",
+    floor: float = 0.0,
+    alpha: bool | Literal["intensity"] = False,
+    background: tuple[int, int, int] = (255, 255, 255),
+) -> npt.NDArray[np.float64] | npt.NDArray[np.uint8]:
+    """N frames of moving streaks: float64 (count, rows, cols) intensities, or with picture=True
+    uint8 (count, rows, cols, 3 or 4) pictures; the colouring keywords need picture=True."""

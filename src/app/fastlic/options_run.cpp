@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/common/fixed_run.h"
+#include "app/fastlic/animation_run.h"
 #include "app/fastlic/picture_file.h"
 #include "app/fastlic/progress_bar.h"
 #include "app/fastlic/stack_run.h"
@@ -83,6 +84,7 @@ std::optional<int> readLicFiles(const RunOptions& options, GridShape shape, LicP
 }
 
 int run(const RunOptions& options) {
+  if (options.animateFrames > 0) return runAnimation(options);
   if (rendersStack(options)) return runStack(options);
 
   std::optional<FileFieldSource> source;

@@ -37,6 +37,7 @@ constexpr const char* kUsageLines =
     "               [--boundary-cols B] [--mask FILE|nan] [--headless]\n"
     "               [--iterations N] [--float-texture]\n"
     "               [--preset fast]\n"
+    "               [--animate N [--ripple-period P]]\n"
     "       fastlic --isa list\n";
 
 constexpr const char* kHelp =
@@ -147,6 +148,14 @@ constexpr const char* kHelp =
     "told by its content (a .npy file starts with the bytes \\x93NUMPY), not its name.\n"
     "C and Fortran order and either byte order are read. A text file with fewer values\n"
     "than cells gives a warning, and the remaining cells repeat its last values.\n"
+    "\n"
+    "Moving streaks:\n"
+    "  --animate N        N frames (2 to 1000) of a loop in which the noise flows\n"
+    "                     along the streamlines, written to -o PATTERN (as for a\n"
+    "                     stack, such as anim/%03d.png); frame N would be frame 0.\n"
+    "                     Each frame weights the samples along the streamline with a\n"
+    "                     moving ripple (the formula: man fastlic); not with --kernel\n"
+    "  --ripple-period P  the ripple's period in samples, 2 to 1000 (default 10)\n"
     "\n"
     "A .npy field of shape (FRAMES, ROWS, COLS, 2) is a stack: every frame is\n"
     "rendered to its own file, named by -o PATTERN with one integer conversion for\n"
@@ -555,6 +564,54 @@ std::optional<std::string> applyTuningFlags(const TuningFlags& flags, RunOptions
 
 // ---- End of the convolution flags.
 
+// ---- Moving streaks: --animate N and --ripple-period P. Whether the output is a pattern is the
+// animation run's to say, with the stack's rules.
+
+struct AnimationFlags {
+  CLI::Option* animate = nullptr;
+  CLI::Option* ripplePeriod = nullptr;
+  std::string frames;
+  std::string period;
+};
+
+void addAnimationFlags(CLI::App& app, AnimationFlags& flags) {
+  flags.animate = app.add_option("--animate", flags.frames)->type_name("N");
+  flags.ripplePeriod = app.add_option("--ripple-period", flags.period)->type_name("P");
+}
+
+// Fills options from flags; returns what is wrong, or nothing.
+std::optional<std::string> applyAnimationFlags(const AnimationFlags& flags, bool kernelGiven,
+                                               RunOptions& options) {
+  if (flags.animate->count() == 0) {
+    if (flags.ripplePeriod->count() > 0) {
+      return std::string("--ripple-period: it shapes the frames of --animate N");
+    }
+    return std::nullopt;
+  }
+  const std::optional<int> frames = wholeInt(flags.frames);
+  if (!frames) return "--animate: '" + flags.frames + "' is not a whole number";
+  int period = kDefaultRipplePeriod;
+  if (flags.ripplePeriod->count() > 0) {
+    const std::optional<int> number = wholeInt(flags.period);
+    if (!number) return "--ripple-period: '" + flags.period + "' is not a whole number";
+    period = *number;
+  }
+  try {
+    validateAnimation(*frames, period);
+  } catch (const std::invalid_argument& error) {
+    const bool framesWrong = *frames < 2 || *frames > kMostAnimationFrames;
+    return std::string(framesWrong ? "--animate: " : "--ripple-period: ") + error.what();
+  }
+  if (kernelGiven) {
+    return std::string("--kernel: --animate sets the weights of every frame itself");
+  }
+  options.animateFrames = *frames;
+  options.ripplePeriod = period;
+  return std::nullopt;
+}
+
+// ---- End of the animation flags.
+
 int printAndExit(const std::string& text) {
   std::cout << text << std::flush;
   if (std::cout) return 0;
@@ -629,6 +686,8 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   TuningFlags tuningFlags;
   addTuningFlags(app, tuningFlags);
   app.add_option("--preset", preset)->type_name("NAME")->check(CLI::IsMember({"fast"}));
+  AnimationFlags animationFlags;
+  addAnimationFlags(app, animationFlags);
 
   try {
     app.parse(argc, argv);
@@ -682,6 +741,10 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
     const LicParameters fast = fastPreset();
     options.render.lic.centres = fast.centres;
     options.render.lic.threshold = fast.threshold;
+  }
+  if (const std::optional<std::string> wrong =
+          applyAnimationFlags(animationFlags, app.count("--kernel") > 0, options)) {
+    return reportUsageError(*wrong);
   }
   try {
     validate(options.render);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fastlic/input/field_files.h"
+#include "fastlic/lic/animation.h"
 #include "fastlic/output/render.h"
 
 namespace fastlic {
@@ -37,6 +38,10 @@ struct RunOptions {
 
   /// The convolution's files, read once the grid's shape is known.
   LicFiles licFiles;
+
+  /// Moving streaks (--animate N, --ripple-period P): 0 frames for a single picture.
+  int animateFrames = 0;
+  int ripplePeriod = kDefaultRipplePeriod;
 };
 
 /// Parses the arguments of a run with options. Returns the exit status when the program ends

@@ -1,0 +1,116 @@
+"""fastlic.animate: moving streaks, a closed loop, the mean it guarantees, and the runner's
+--animate frames."""
+
+import pathlib
+import subprocess
+
+import numpy as np
+import pytest
+
+import fastlic
+from fields import analytic_field, noise
+
+ROWS, COLS = 30, 41
+
+
+@pytest.fixture(scope="module")
+def field():
+    u, v = analytic_field(ROWS, COLS)
+    return u, v, noise(ROWS, COLS, seed=3)
+
+
+def test_the_loop_closes_and_its_frames_differ(field):
+    u, v, texture = field
+    frames = fastlic.animate(u, v, texture, frames=6, count=7)
+    assert frames.shape == (7, ROWS, COLS) and frames.dtype == np.float64
+    np.testing.assert_array_equal(frames[6], frames[0])
+    for t in range(6):
+        for s in range(t):
+            assert not np.array_equal(frames[t], frames[s]), (s, t)
+    # One turn is the first N frames of the longer call, and each frame is lic() with its weights.
+    np.testing.assert_array_equal(fastlic.animate(u, v, texture, frames=6), frames[:6])
+    np.testing.assert_array_equal(
+        frames[4], fastlic.lic(u, v, texture, kernel=fastlic.animation_weights(4, 6)))
+
+
+def test_the_mean_over_a_turn_is_the_trapezoid_windows_picture(field):
+    u, v, texture = field
+    mean = fastlic.animate(u, v, texture, frames=8).mean(axis=0)
+    window = np.full(21, 1.0)
+    window[[0, -1]] = 0.5
+    expected = fastlic.lic(u, v, texture, kernel=window)
+    assert np.max(np.abs(mean - expected)) < 1e-9
+    # Not the plain picture's: the window's ends are halved, and that shows.
+    assert np.max(np.abs(mean - fastlic.lic(u, v, texture))) > 1e-6
+
+
+def test_weights_are_whole_numbers_of_the_formula():
+    n, k, p = 4, 10, 10
+    m = n * p
+    for t in range(2 * n):
+        q = np.mod(np.arange(-k, k + 1) * n - (t % n) * p, m)
+        h = np.where(np.abs(np.arange(-k, k + 1)) == k, 1, 2)
+        np.testing.assert_array_equal(fastlic.animation_weights(t, n, k, p),
+                                      h * (4 * np.abs(2 * q - m) + m))
+    np.testing.assert_array_equal(fastlic.animation_weights(0, 4)[[0, 10, 20]], [200, 400, 200])
+
+
+def test_pictures_take_the_colouring_keywords(field):
+    u, v, texture = field
+    pictures = fastlic.animate(u, v, texture, frames=3, picture=True, cmap="viridis")
+    assert pictures.shape == (3, ROWS, COLS, 3) and pictures.dtype == np.uint8
+    np.testing.assert_array_equal(
+        pictures[2], fastlic.render(u, v, texture, cmap="viridis",
+                                    kernel=fastlic.animation_weights(2, 3)))
+
+
+@pytest.mark.parametrize("keywords, error, names", [
+    ({"frames": 0}, ValueError, "frames: frames must be 2 to 1000"),
+    ({"frames": 1}, ValueError, "frames: frames must be 2 to 1000"),
+    ({"frames": 1001}, ValueError, "frames: frames must be 2 to 1000"),
+    ({"frames": 2.0}, TypeError, "frames: expected an integer"),
+    ({"frames": True}, TypeError, "frames: expected an integer"),
+    ({"frames": 4, "ripple_period": 1}, ValueError, "ripple_period: ripple period must be"),
+    ({"frames": 4, "half_length": 0}, ValueError, "half_length: half-length must be"),
+    ({"frames": 4, "count": 0}, ValueError, "count: count must be"),
+    ({"frames": 4, "kernel": "tent"}, TypeError, "'kernel'"),
+    ({"frames": 4, "cmap": "gray"}, ValueError, "cmap: a colouring keyword needs picture=True"),
+    ({"frames": 4, "picture": 1}, TypeError, "picture: expected a bool"),
+    ({"frames": 4, "picture": True, "cmap": "nothing"}, ValueError, "cmap"),
+])
+def test_bad_arguments_are_named(field, keywords, error, names):
+    u, v, texture = field
+    with pytest.raises(error, match=names):
+        fastlic.animate(u, v, texture, **keywords)
+
+
+def test_a_stack_of_fields_is_refused(field):
+    u, v, _ = field
+    with pytest.raises(ValueError, match="u: animate takes one field"):
+        fastlic.animate(np.stack([u, u]), np.stack([v, v]), frames=4)
+
+
+def read_ppm(data):
+    magic, cols, rows, top, *samples = data.split()
+    assert (magic, top) == (b"P3", b"255")
+    return np.array(samples, dtype=np.int64).astype(np.uint8).reshape(int(rows), int(cols), 3)
+
+
+def test_the_runners_frames_are_the_modules(runner, tmp_path, field):
+    u, v, _ = field
+    np.save(tmp_path / "field.npy", np.stack([v, u], axis=-1))
+    (tmp_path / "a").mkdir()
+    base = [runner, "--vectors", "field.npy", "--noise", "5", "--animate", "4",
+            "--ripple-period", "6", "--half-length", "9"]
+    for pattern in ("a/%d.npy", "a/%02d.ppm"):
+        done = subprocess.run([*base, "-o", pattern], cwd=tmp_path, capture_output=True)
+        assert done.returncode == 0, done.stderr
+    keywords = {"frames": 4, "ripple_period": 6, "half_length": 9, "seed": 5}
+    intensities = fastlic.animate(u, v, **keywords)
+    pictures = fastlic.animate(u, v, picture=True, **keywords)
+    for t in range(4):
+        np.testing.assert_array_equal(np.load(tmp_path / f"a/{t}.npy"), intensities[t])
+        np.testing.assert_array_equal(read_ppm((tmp_path / f"a/{t:02d}.ppm").read_bytes()),
+                                      pictures[t])
+    assert sorted(p.name for p in pathlib.Path(tmp_path / "a").iterdir()) == sorted(
+        [f"{t}.npy" for t in range(4)] + [f"{t:02d}.ppm" for t in range(4)])
