@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -287,7 +288,9 @@ TEST(ComputeLicThreadsTest, TheMostThreadsGiveTheOneThreadBits) {
   options.threads = kMostLicThreads;
   computeLIC(*many, options);
   for (std::size_t n = 0; n < one->accum.size(); ++n) {
-    ASSERT_EQ(std::memcmp(&one->accum.data()[n], &many->accum.data()[n], sizeof(double)), 0) << n;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(one->accum.data()[n]),
+              std::bit_cast<std::uint64_t>(many->accum.data()[n]))
+        << n;
   }
 }
 
