@@ -339,8 +339,8 @@ namespace {
 // A floating-point texture is sampled as it is: every value lands in the realTexture plane, in
 // every order and byte order, and the integer plane is left alone.
 TEST(NpyRealTextureTest, FloatTexturesReadIntoTheRealPlaneAsTheyAre) {
-  std::vector<double> values;
-  for (int k = 0; k < 12; ++k) values.push_back(0.1 * k - 0.35 + (k == 7 ? 1e12 : 0.0));
+  std::vector<double> values(12);
+  for (int k = 0; k < 12; ++k) values[k] = 0.1 * k - 0.35 + (k == 7 ? 1e12 : 0.0);
   for (const auto& [descr, fortran] : {std::pair{"<f8", false}, std::pair{">f8", true},
                                        std::pair{"<f4", true}, std::pair{">f4", false}}) {
     SCOPED_TRACE(std::string(descr) + (fortran ? " fortran" : ""));
