@@ -3,7 +3,6 @@
 // The batch tracer, written once over a target's lanes; included only by the files of the
 // instruction-set targets, each of which instantiates it with types of its own namespace.
 #include <cstring>
-#include <limits>
 #include <type_traits>
 
 #include "fastlic/lic/batch_kernel.h"
@@ -85,8 +84,10 @@ struct PlainField : Orientation<Target, kZ> {
         lowest(-table.margin),
         highestRow(table.rows + table.margin - 1),
         highestCol(table.cols + table.margin - 1),
-        lowRow(table.closedRows ? 0.0 : -std::numeric_limits<double>::infinity()),
-        lowCol(table.closedCols ? 0.0 : -std::numeric_limits<double>::infinity()) {}
+        // The compiler's constant, not numeric_limits, whose out-of-line copy in an unoptimised
+        // build the linker might share with another target.
+        lowRow(table.closedRows ? 0.0 : -__builtin_inf()),
+        lowCol(table.closedCols ? 0.0 : -__builtin_inf()) {}
 
   Key key(Lanes p) const {
     double xy[2 * kChains];

@@ -3,7 +3,6 @@
 // The packed field of the SIMD targets, written once; each target supplies only the operations
 // that need its own intrinsics. Included only by the files of the instruction-set targets.
 #include <cstddef>
-#include <limits>
 
 #include "fastlic/grid/check.h"
 #include "fastlic/lic/batch_tracer.h"
@@ -70,9 +69,11 @@ struct PackedField : Orientation<Target, kZ> {
     FASTLIC_DCHECK(PackedKeys<Target>::fit(table));
     double low[2 * kChains];
     double sink[2 * kChains];
+    // The compiler's constant, not numeric_limits: an unoptimised build would emit that function
+    // out of line, a copy the linker might share with another target.
     for (int c = 0; c < kChains; ++c) {
-      low[2 * c] = table.closedRows ? 0.0 : -std::numeric_limits<double>::infinity();
-      low[2 * c + 1] = table.closedCols ? 0.0 : -std::numeric_limits<double>::infinity();
+      low[2 * c] = table.closedRows ? 0.0 : -__builtin_inf();
+      low[2 * c + 1] = table.closedCols ? 0.0 : -__builtin_inf();
       sink[2 * c] = sink[2 * c + 1] = -table.margin;
     }
     std::memcpy(&closedLow, low, sizeof low);
