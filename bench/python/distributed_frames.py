@@ -62,7 +62,7 @@ def eager_seconds(u, v, repetitions):
     times = []
     for _ in range(repetitions):
         start = time.perf_counter()
-        fastlic.lic(u, v)
+        fastlic.lic(u, v, threads=1)
         times.append(time.perf_counter() - start)
     return statistics.median(times)
 
@@ -94,12 +94,15 @@ def cluster_run(workers, u, v, repetitions):
             # A seed of its own, so that no run finds the results of another still on the
             # workers under the same names.
             start = time.perf_counter()
-            result = client.persist(fastlic.lic(lazy_u, lazy_v, seed=repetition))
+            # One thread per call, so that the workers are what scales (the calls would
+            # otherwise take every processor each).
+            result = client.persist(fastlic.lic(lazy_u, lazy_v, seed=repetition, threads=1))
             distributed.wait(result)
             times.append(time.perf_counter() - start)
             # The first frame comes back to check the bits; the rest stay on the workers.
             np.testing.assert_array_equal(result[:1].compute(),
-                                          fastlic.lic(u[:1], v[:1], seed=repetition))
+                                          fastlic.lic(u[:1], v[:1], seed=repetition,
+                                                      threads=1))
             del result
         cpu_after = client.run(time.process_time)
         after = client.run(resident_mib)
