@@ -23,6 +23,7 @@ set(FASTLIC_PUBLIC_HEADERS
   input/lic_files.h
   input/npy_reader.h
   input/uniform_noise.h
+  lic/animation.h
   lic/cell_locator.h
   lic/compute_lic.h
   lic/lic_parameters.h
