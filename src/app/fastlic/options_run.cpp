@@ -10,8 +10,10 @@
 
 #include "app/common/fixed_run.h"
 #include "app/fastlic/animation_run.h"
+#include "app/fastlic/frame_files.h"
 #include "app/fastlic/picture_file.h"
 #include "app/fastlic/progress_bar.h"
+#include "app/fastlic/run_files.h"
 #include "app/fastlic/stack_run.h"
 #include "fastlic/input/coloring_files.h"
 #include "fastlic/input/field_files.h"
@@ -35,53 +37,6 @@ class RunFailure : public std::runtime_error {
       : std::runtime_error(subject + ": " + what) {}
   explicit RunFailure(const std::string& what) : std::runtime_error(what) {}
 };
-
-std::unique_ptr<PictureWriter> pictureWriter(const RunOptions& options, std::ostream& out) {
-  switch (options.format) {
-    case PictureFormat::kPng:
-      return std::make_unique<PngWriter>(
-          out, options.gray16 ? PngWriter::Samples::kGray16 : PngWriter::Samples::kPixels);
-    case PictureFormat::kNpy:
-      return std::make_unique<NpyIntensityWriter>(out);
-    case PictureFormat::kPpm:
-      break;
-  }
-  return std::make_unique<PpmWriter>(out);
-}
-
-// The colouring's files, read once the grid's shape is known: a bad file ends the run before
-// anything long starts.
-void readColoringFiles(const RunOptions& options, GridShape shape, ColoringOptions& coloring) {
-  if (!options.colorFile.empty()) {
-    coloring.scalar = readCellScalars(options.colorFile, shape, "--color " + options.colorFile);
-  }
-  if (!options.colormapFile.empty()) {
-    for (const RgbPoint& point :
-         readColorPoints(options.colormapFile, "--cmap " + options.colormapFile)) {
-      coloring.colormapPoints.push_back({point.red, point.green, point.blue});
-    }
-  }
-}
-
-// The convolution's files, read once the grid's shape is known, before anything is written: a bad
-// file is an input that cannot be used (InputError). Returns a usage error's status when a given
-// --half-length disagrees with the kernel file's length.
-std::optional<int> readLicFiles(const RunOptions& options, GridShape shape, LicParameters& lic) {
-  if (!options.licFiles.kernel.empty()) {
-    lic.weights = readKernelFile(options.licFiles.kernel);
-    lic.kernel = LicKernelShape::kWeights;
-    const int halfLength = static_cast<int>(lic.weights.size() / 2);
-    if (options.licFiles.halfLengthGiven && lic.halfLength != halfLength) {
-      return reportUsageError("--half-length " + std::to_string(lic.halfLength) +
-                              " disagrees with --kernel " + options.licFiles.kernel + ": its " +
-                              std::to_string(lic.weights.size()) + " weights make half-length " +
-                              std::to_string(halfLength));
-    }
-    lic.halfLength = halfLength;
-  }
-  if (!options.licFiles.mask.empty()) lic.maskCells = readMaskFile(options.licFiles.mask, shape);
-  return std::nullopt;
-}
 
 int run(const RunOptions& options) {
   if (options.animateFrames > 0) return runAnimation(options);
