@@ -81,6 +81,15 @@ class StackCliTest : public ::testing::Test {
                               std::vector<std::int64_t>(kRows * (kCols - 1), 1)));
     write("stack_fortran.npy",
           support::npyFloatFile("<f8", true, {kFrames, kRows, kCols, 2}, vectors));
+    // A mask and a colour scalar for every frame alike.
+    std::string mask;
+    std::string scalar;
+    for (long long c = 0; c < kRows * kCols; ++c) {
+      mask += c % 7 == 3 ? "1\n" : "0\n";
+      scalar += std::to_string(static_cast<double>(c % 11) - 4.5) + "\n";
+    }
+    write("mask.txt", mask);
+    write("scalar.txt", scalar);
     fs::create_directory(dir / "frames");
     write("frames/0001.png", kEarlier);
     write("frames/1.ppm", kEarlier);
@@ -121,6 +130,12 @@ TEST_F(StackCliTest, EveryFrameIsTheRunnersPictureOfThatFrameAlone) {
       {"noise_threads_and_size",
        "--vectors stack.npy --noise 5 --threads 2 --size 37x53 --isa portable",
        "--vectors v{}.npy --noise 5", "frames/%%%02d.png", "frames/%0{}.png"},
+      {"mask_and_colour_files",
+       "--vectors stack.npy --noise 5 --mask mask.txt --color scalar.txt --cmap coolwarm",
+       "--vectors v{}.npy --noise 5 --mask mask.txt --color scalar.txt --cmap coolwarm",
+       "frames/m%d.png", "frames/m{}.png"},
+      {"intensities_npy", "--vectors stack.npy --noise 5 --kernel tent",
+       "--vectors v{}.npy --noise 5 --kernel tent", "frames/i%d.npy", "frames/i{}.npy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
