@@ -1,16 +1,13 @@
 #include "fastlic/input/field_files.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <istream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "fastlic/input/field_reader.h"
 #include "fastlic/input/input_error.h"
+#include "fastlic/input/input_file.h"
 #include "fastlic/input/uniform_noise.h"
 
 namespace fastlic {
@@ -45,17 +42,7 @@ bool openText(FileFieldSource::Input& input) {
 
 // Opens path, telling text from .npy by its first bytes, and reads a .npy header.
 void openSniffed(FileFieldSource::Input& input, Role role) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(input.path, ignored)) {
-    throw InputError(Kind::kCannotOpen, role, input.path, "is a folder");
-  }
-  errno = 0;
-  input.stream.open(input.path, std::ios::binary);
-  if (!input.stream.is_open()) {
-    throw InputError(
-        Kind::kCannotOpen, role, input.path,
-        std::string("cannot open") + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
-  }
+  openInputFile(input.stream, input.path, role);
   if (startsLikeNpy(input.stream)) {
     input.npy = true;
     try {

@@ -2,17 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "fastlic/input/field_reader.h"
 #include "fastlic/input/input_error.h"
+#include "fastlic/input/input_file.h"
 #include "fastlic/input/npy_reader.h"
 #include "fastlic/input/uniform_noise.h"
 
@@ -44,17 +42,7 @@ bool isRegularFile(const std::string& path) {
 // Opens path, telling text from .npy by its first bytes, and reads a .npy header, as the
 // single-field reader does.
 void openInput(FieldStack::Input& input, Role role) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(input.path, ignored)) {
-    throw InputError(Kind::kCannotOpen, role, input.path, "is a folder");
-  }
-  errno = 0;
-  input.stream.open(input.path, std::ios::binary);
-  if (!input.stream.is_open()) {
-    throw InputError(
-        Kind::kCannotOpen, role, input.path,
-        std::string("cannot open") + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
-  }
+  openInputFile(input.stream, input.path, role);
   if (!startsLikeNpy(input.stream)) {
     if (input.stream.bad()) throw InputError(Kind::kCannotOpen, role, input.path, "cannot read");
     input.stream.clear();  // an empty text file is read as a short one
