@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -323,12 +324,17 @@ void runInOrder(RegGrid& grid, const BatchSetup& setup, int threshold, BatchKern
   }
 }
 
-// The pass on several threads. The cells are cut into chunks; any thread traces and filters a
-// chunk's likely seeds (the cells whose hit count is still below the threshold when it starts, a
-// superset of those that will seed, since counts only grow), and the calling thread alone commits
-// chunk after chunk in row-major order, checking each seed's count at its turn. What a streamline
-// records depends only on the field and its seed, so the result is the one-thread result bit for
-// bit.
+// The pass on several threads. The cells are cut into chunks and each chunk belongs to one
+// thread, the calling one included, which traces and filters its likely seeds (the cells whose
+// hit count is still below the threshold when it starts, a superset of those that will seed,
+// since counts only grow) and later commits them, once every chunk before it in row-major order
+// is committed, checking each seed's count at its turn. What a streamline records depends only on
+// the field and its seed, so the result is the one-thread result bit for bit.
+//
+// The commit is the serial part, and what makes it slow on several threads is memory moving
+// between caches; so a chunk is committed by the thread that traced it, whose cache still holds
+// its results, and on grids wide enough each row is cut into one band of columns per thread, so
+// that the hit counts and sums a thread commits to lie mostly in lines its own cache holds.
 class ThreadedPass {
  public:
   ThreadedPass(RegGrid& grid, const BatchSetup& setup, int threshold, BatchKernel kernel,
@@ -338,22 +344,22 @@ class ThreadedPass {
         kernel_(kernel),
         threshold_(threshold),
         resultCount_(2 * setup.centres + 1),
-        chunkCells_(chunkCellsFor(resultCount_)),
         cells_(grid.rows * grid.cols),
-        chunks_((cells_ + chunkCells_ - 1) / chunkCells_),
-        window_(std::min(2 * threads + 2, chunks_ + 1)),
-        slots_(std::make_unique<Chunk[]>(static_cast<std::size_t>(window_))),
-        workers_(std::min(threads - 1, chunks_ - 1)) {}
+        threads_(threads) {}
 
   void run(const Progress& progress) {
     std::vector<std::jthread> workers;
     try {
-      // Fewer threads than asked for, when the system refuses more, only cost time.
+      // Fewer threads than asked for, when the system refuses more, only cost time; the chunks
+      // are shared out among those that run.
       try {
-        for (int w = 0; w < workers_; ++w) workers.emplace_back([this] { work(); });
+        for (int w = 1; w < threads_ && w < cells_; ++w)
+          workers.emplace_back([this, w] { take(nullptr, w); });
       } catch (const std::system_error&) {
       }
-      commitAll(progress);
+      layOut(static_cast<int>(workers.size()) + 1);
+      ProgressReport report(progress, cells_);
+      take(&report, 0);
     } catch (...) {
       stop();
       throw;
@@ -368,110 +374,157 @@ class ThreadedPass {
     return std::clamp(cells / kMaxSeedsPerBatch * kMaxSeedsPerBatch, kMaxSeedsPerBatch, 512);
   }
 
+  // How the cells are cut for this many threads: into rows of segmentsPerRow_ segments, each
+  // thread owning a band of them, or, on grids too narrow for a band per thread, into runs of
+  // chunkCells_ cells owned by turns. Published to the workers through participants_.
+  void layOut(int participants) {
+    const int target = chunkCellsFor(resultCount_);
+    if (grid_.cols >= participants * kMaxSeedsPerBatch) {
+      bandsPerThread_ =
+          std::max(1, (grid_.cols + participants * target / 2) / (participants * target));
+      segmentsPerRow_ = participants * bandsPerThread_;
+      chunks_ = grid_.rows * segmentsPerRow_;
+      largestChunk_ = (grid_.cols + segmentsPerRow_ - 1) / segmentsPerRow_;
+    } else {
+      chunkCells_ = target;
+      chunks_ = (cells_ + target - 1) / target;
+      largestChunk_ = target;
+    }
+    participants_.store(participants, std::memory_order_release);
+    participants_.notify_all();
+  }
+
+  int firstCell(int chunk) const {
+    if (chunk >= chunks_) return cells_;
+    if (segmentsPerRow_ == 0) return chunk * chunkCells_;
+    const int row = chunk / segmentsPerRow_;
+    const int segment = chunk % segmentsPerRow_;
+    return row * grid_.cols +
+           static_cast<int>(static_cast<long long>(segment) * grid_.cols / segmentsPerRow_);
+  }
+
+  int ownerOf(int chunk, int participants) const {
+    if (segmentsPerRow_ == 0) return chunk % participants;
+    return chunk % segmentsPerRow_ / bandsPerThread_;
+  }
+
+  int nextOwned(int from, int self, int participants) const {
+    while (from < chunks_ && ownerOf(from, participants) != self) ++from;
+    return from;
+  }
+
   struct Chunk {
-    std::atomic<int> ready{-1};  // the chunk whose results the slot holds
+    int number = -1;  // which chunk the results are of
     int count = 0;
     std::vector<int> seeds;
     std::vector<ResultStore> results;
   };
 
-  // A slot's memory is taken by the thread that first fills it, so that a thread count far
-  // beyond the work in flight costs only the slots it uses.
-  void prepare(Chunk& chunk) const {
-    if (!chunk.seeds.empty()) return;
-    chunk.seeds.resize(static_cast<std::size_t>(chunkCells_));
-    for (int b = 0; b < chunkCells_ / kMaxSeedsPerBatch; ++b)
-      chunk.results.emplace_back(resultCount_);
-  }
-
-  Chunk& slot(int chunk) { return slots_[static_cast<std::size_t>(chunk % window_)]; }
-
-  void compute(int chunk, const BatchScratch& scratch) {
-    Chunk& into = slot(chunk);
-    prepare(into);
+  void compute(int number, Chunk& into, const BatchScratch& scratch) const {
+    if (into.seeds.empty()) {
+      into.seeds.resize(static_cast<std::size_t>(largestChunk_));
+      for (int b = 0; b < (largestChunk_ + kMaxSeedsPerBatch - 1) / kMaxSeedsPerBatch; ++b)
+        into.results.emplace_back(resultCount_);
+    }
+    into.number = number;
     const HitCounts<true> hits{grid_.hits.data()};
-    const int last = std::min(cells_, (chunk + 1) * chunkCells_);
+    const int last = firstCell(number + 1);
     int count = 0;
-    for (int cell = chunk * chunkCells_; cell < last; ++cell)
+    for (int cell = firstCell(number); cell < last; ++cell)
       if (hits.load(cell) < threshold_) into.seeds[static_cast<std::size_t>(count++)] = cell;
     for (int first = 0; first < count; first += kMaxSeedsPerBatch) {
       kernel_(setup_, into.seeds.data() + first, std::min(kMaxSeedsPerBatch, count - first),
               into.results[static_cast<std::size_t>(first / kMaxSeedsPerBatch)].view(), scratch);
     }
     into.count = count;
-    into.ready.store(chunk, std::memory_order_release);
-    into.ready.notify_all();
   }
 
-  void work() {
-    ScratchStore scratchStore(setup_.steps);
-    const BatchScratch scratch = scratchStore.view();
-    for (;;) {
-      const int chunk = next_.fetch_add(1, std::memory_order_relaxed);
-      if (chunk >= chunks_) return;
-      // The slot is free once the chunk a window before has been committed.
-      int done = committed_.load(std::memory_order_acquire);
-      while (chunk >= done + window_) {
-        committed_.wait(done, std::memory_order_acquire);
-        done = committed_.load(std::memory_order_acquire);
-      }
-      if (stopped_.load(std::memory_order_relaxed)) return;
-      compute(chunk, scratch);
-    }
-  }
-
-  void commitAll(const Progress& progress) {
+  void commitChunk(Chunk& from) const {
     const HitCounts<true> hits{grid_.hits.data()};
-    double* accum = grid_.accum.data();
-    ProgressReport report(progress, cells_);
-    ScratchStore scratchStore(setup_.steps);
-    const BatchScratch scratch = scratchStore.view();
-    for (int chunk = 0; chunk < chunks_; ++chunk) {
-      Chunk& from = slot(chunk);
-      for (;;) {
-        const int ready = from.ready.load(std::memory_order_acquire);
-        if (ready == chunk) break;
-        // Rather than wait, trace the next chunk nobody has taken, when its slot is free.
-        int claim = next_.load(std::memory_order_relaxed);
-        if (claim < chunks_ && claim < chunk + window_) {
-          if (next_.compare_exchange_weak(claim, claim + 1, std::memory_order_relaxed))
-            compute(claim, scratch);
-          continue;
-        }
-        from.ready.wait(ready, std::memory_order_acquire);
-      }
-      for (int first = 0; first < from.count; first += kMaxSeedsPerBatch) {
-        commit(hits, accum, from.seeds.data() + first,
-               std::min(kMaxSeedsPerBatch, from.count - first),
-               from.results[static_cast<std::size_t>(first / kMaxSeedsPerBatch)].view(),
-               resultCount_, threshold_);
-      }
-      committed_.store(chunk + 1, std::memory_order_release);
-      committed_.notify_all();
-      report.at(std::min(cells_, (chunk + 1) * chunkCells_));
+    for (int first = 0; first < from.count; first += kMaxSeedsPerBatch) {
+      commit(hits, grid_.accum.data(), from.seeds.data() + first,
+             std::min(kMaxSeedsPerBatch, from.count - first),
+             from.results[static_cast<std::size_t>(first / kMaxSeedsPerBatch)].view(), resultCount_,
+             threshold_);
     }
   }
 
-  // Lets every worker finish: none waits for a commit any more, and none takes another chunk.
+  // One thread's share: commit its oldest chunk when its turn has come, else trace its next
+  // chunk while it holds fewer than kMostPending, else wait for a commit. The lowest chunk not
+  // committed is always either at the front of its owner's chunks or not yet traced by an owner
+  // that holds none, so the pass always moves on. The calling thread (the one with a report)
+  // stays until every chunk is committed and reports progress on the way.
+  void take(ProgressReport* report, int self) {
+    int participants = participants_.load(std::memory_order_acquire);
+    while (participants == 0) {
+      participants_.wait(0, std::memory_order_acquire);
+      participants = participants_.load(std::memory_order_acquire);
+    }
+    ScratchStore scratchStore(setup_.steps);
+    const BatchScratch scratch = scratchStore.view();
+    // This thread's traced chunks not yet committed, oldest first, and the memory of those
+    // committed, for the next ones.
+    std::deque<Chunk> own;
+    std::vector<Chunk> spare;
+    int mine = nextOwned(0, self, participants);
+    for (;;) {
+      if (stopped_.load(std::memory_order_relaxed)) return;
+      const int committed = committed_.load(std::memory_order_acquire);
+      if (report != nullptr) report->at(firstCell(committed));
+      if (committed == chunks_) return;
+      if (!own.empty() && own.front().number == committed) {
+        commitChunk(own.front());
+        spare.push_back(std::move(own.front()));
+        own.pop_front();
+        committed_.store(committed + 1, std::memory_order_release);
+        committed_.notify_all();
+        continue;
+      }
+      if (mine < chunks_ && own.size() < kMostPending) {
+        if (spare.empty()) {
+          own.emplace_back();
+        } else {
+          own.push_back(std::move(spare.back()));
+          spare.pop_back();
+        }
+        compute(mine, own.back(), scratch);
+        mine = nextOwned(mine + 1, self, participants);
+        continue;
+      }
+      // A worker with nothing left to trace or commit is done.
+      if (report == nullptr && mine >= chunks_ && own.empty()) return;
+      committed_.wait(committed, std::memory_order_acquire);
+    }
+  }
+
+  // Lets every worker finish: none waits any more, and none takes another chunk.
   void stop() {
     stopped_.store(true, std::memory_order_relaxed);
+    participants_.store(kMostLicThreads, std::memory_order_release);
+    participants_.notify_all();
     committed_.store(INT_MAX / 2, std::memory_order_release);
     committed_.notify_all();
   }
+
+  // Chunks a thread holds traced and not yet committed, at most: enough to keep tracing while
+  // the other bands of a row are committed.
+  static constexpr std::size_t kMostPending = 3;
 
   RegGrid& grid_;
   const BatchSetup setup_;
   const BatchKernel kernel_;
   const int threshold_;
   const int resultCount_;
-  const int chunkCells_;
   const int cells_;
-  const int chunks_;
-  const int window_;  // chunks in flight at most
-  std::unique_ptr<Chunk[]> slots_;
-  const int workers_;
-  std::atomic<int> next_{0};       // the next chunk nobody has taken
-  std::atomic<int> committed_{0};  // chunks committed so far
+  const int threads_;
+  // The layout, set by layOut before participants_ is published.
+  int segmentsPerRow_ = 0;  // 0: runs of chunkCells_ cells instead of bands
+  int bandsPerThread_ = 1;
+  int chunkCells_ = 0;
+  int chunks_ = 0;
+  int largestChunk_ = 0;
+  std::atomic<int> participants_{0};  // threads sharing the chunks, once laid out
+  std::atomic<int> committed_{0};     // chunks committed so far
   std::atomic<bool> stopped_{false};
 };
 
