@@ -20,27 +20,29 @@ inline void rungeKuttaStep(const Field& field, Lanes (&position)[kValues], Key (
   constexpr double kThird = 1.0 / 3.0;
   // Each stage runs across all chains before the next, so that independent chains sit side by
   // side in the instruction stream and the processor overlaps their latencies.
-  Lanes k1[kValues];
-  Lanes k2[kValues];
-  Lanes k3[kValues];
+  // The weighted sum ((k1/6 + k2/3) + k3/3) + k4/6 is built up as each stage's k is known: the
+  // same additions in the same order (another order changes the last bit of the positions), with
+  // one sum per chain live instead of three stages' k.
+  Lanes sum[kValues];
   Key next[kValues];
   for (int n = 0; n < kValues; ++n) {
-    k1[n] = step[n] * field.direction(at[n]);
-    next[n] = field.key(position[n] + 0.5 * k1[n]);
+    const Lanes k1 = step[n] * field.direction(at[n]);
+    sum[n] = kSixth * k1;
+    next[n] = field.key(position[n] + 0.5 * k1);
   }
   for (int n = 0; n < kValues; ++n) {
-    k2[n] = step[n] * field.direction(next[n]);
-    next[n] = field.key(position[n] + 0.5 * k2[n]);
+    const Lanes k2 = step[n] * field.direction(next[n]);
+    sum[n] = sum[n] + kThird * k2;
+    next[n] = field.key(position[n] + 0.5 * k2);
   }
   for (int n = 0; n < kValues; ++n) {
-    k3[n] = step[n] * field.direction(next[n]);
-    next[n] = field.key(position[n] + k3[n]);
+    const Lanes k3 = step[n] * field.direction(next[n]);
+    sum[n] = sum[n] + kThird * k3;
+    next[n] = field.key(position[n] + k3);
   }
   for (int n = 0; n < kValues; ++n) {
     const Lanes k4 = step[n] * field.direction(next[n]);
-    // Summed left to right; another order changes the last bit of the positions.
-    position[n] =
-        position[n] + (((kSixth * k1[n] + kThird * k2[n]) + kThird * k3[n]) + kSixth * k4);
+    position[n] = position[n] + (sum[n] + kSixth * k4);
     at[n] = field.key(position[n]);
   }
 }

@@ -22,7 +22,7 @@ namespace avx512 {
 struct Target {
   using Lanes = double __attribute__((vector_size(64)));
   static constexpr int kChains = 4;
-  static constexpr int kSeedsPerBatch = 16;
+  static constexpr int kSeedsPerBatch = 32;
   using Real = double __attribute__((vector_size(64)));
   using Mask = long long __attribute__((vector_size(64)));
   using Cells = int __attribute__((vector_size(32)));
