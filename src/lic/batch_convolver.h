@@ -79,17 +79,7 @@ void filterGroup(const BatchSetup& setup, const Reach& reach, const Sample* samp
                  const int* cells, const BatchResults& results, int first) {
   const BatchPoints<Target, kEveryInside, Sample, Reach> points{samples, cells, results, first,
                                                                 reach};
-  switch (setup.filter) {
-    case BatchFilter::kBox:
-      convolveStreamline(points, reach);
-      break;
-    case BatchFilter::kRunningSum:
-      convolveRunningSum(points, reach);
-      break;
-    case BatchFilter::kWeighted:
-      convolveWeighted(points, reach, setup.weights);
-      break;
-  }
+  applyFilter(setup.filter, points, reach, setup.weights);
 }
 
 /// Looks up the cell and texture value of every point of the kLanes streamlines from first on,

@@ -32,6 +32,24 @@ enum class BatchFilter : int {
   kWeighted,    // a direct weighted mean per result
 };
 
+/// Runs the filter named over points, the one dispatch of the batch kernels and the lookup path.
+/// Always inlined, so that no instruction-set target shares a copy with another.
+template <typename Points, typename Reach>
+[[gnu::always_inline]] inline void applyFilter(BatchFilter filter, const Points& points,
+                                               const Reach& reach, const double* weights) {
+  switch (filter) {
+    case BatchFilter::kBox:
+      convolveStreamline(points, reach);
+      break;
+    case BatchFilter::kRunningSum:
+      convolveRunningSum(points, reach);
+      break;
+    case BatchFilter::kWeighted:
+      convolveWeighted(points, reach, weights);
+      break;
+  }
+}
+
 /// What a batch kernel computes, as plain numbers (the kernels, compiled for other instruction
 /// sets, must not call inline code shared with the rest of the program).
 struct BatchSetup {

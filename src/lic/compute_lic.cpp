@@ -167,17 +167,7 @@ void computeLicByLookup(RegGrid& grid, const PassSetup& setup, const Progress& p
       if (grid.hits[i][j] >= setup.threshold) continue;
       traceStreamline(locator, s, i, j, setup.step, setup.headless);
       const LookupPoints points{grid, locator, s, setup};
-      switch (setup.filter) {
-        case BatchFilter::kBox:
-          convolveStreamline(points, reach);
-          break;
-        case BatchFilter::kRunningSum:
-          convolveRunningSum(points, reach);
-          break;
-        case BatchFilter::kWeighted:
-          convolveWeighted(points, reach, setup.weights.data());
-          break;
-      }
+      applyFilter(setup.filter, points, reach, setup.weights.data());
     }
   }
 }

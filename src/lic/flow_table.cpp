@@ -58,7 +58,7 @@ bool FlowTable::fits(int rows, int cols, int margin) {
 
 FlowTable::FlowTable(const RegGrid& grid, int threads) : FlowTable(grid, threads, Layout{}) {}
 
-FlowTable::FlowTable(const RegGrid& grid, int threads, const Layout& layout)
+FlowTable::FlowTable(const RegGrid& grid, const Layout& layout, Shape)
     : grid_(grid),
       layout_(layout),
       margin_(layout.margin),
@@ -66,31 +66,30 @@ FlowTable::FlowTable(const RegGrid& grid, int threads, const Layout& layout)
       height_(grid.rows + 2 * margin_),
       origin_(margin_ * width_ + margin_) {
   FASTLIC_DCHECK(margin_ >= kMargin);
-  const bool withZ = layout.zPairs && anyZ(grid, layout.mask);
-  storage_.emplace(bytes(withZ));
-  setBlock(storage_->data(), withZ);
-  fill(grid, threads);
+}
+
+FlowTable::FlowTable(const RegGrid& grid, int threads, const Layout& layout)
+    : FlowTable(grid, layout, Shape{}) {
+  fillOwnBlock(grid, threads, layout.zPairs && anyZ(grid, layout.mask));
 }
 
 FlowTable::FlowTable(RegGrid& grid, int threads, const Layout& layout, InVectors)
-    : grid_(grid),
-      layout_(layout),
-      margin_(layout.margin),
-      width_(grid.cols + 2 * margin_),
-      height_(grid.rows + 2 * margin_),
-      origin_(margin_ * width_ + margin_) {
-  FASTLIC_DCHECK(margin_ >= kMargin);
+    : FlowTable(grid, layout, Shape{}) {
   const bool withZ = layout.zPairs && anyZ(grid, layout.mask);
   if (withZ || !fitsInVectors(grid, layout)) {
-    storage_.emplace(bytes(withZ));
-    setBlock(storage_->data(), withZ);
-    fill(grid, threads);
+    fillOwnBlock(grid, threads, withZ);
     return;
   }
   setBlock(reinterpret_cast<std::byte*>(grid.vectors.data()), false);
   fillInVectors(grid);
   grid.vectors = Plane<Vector3D>(nullptr, 0, 0);
   fillMargin(grid);
+}
+
+void FlowTable::fillOwnBlock(const RegGrid& grid, int threads, bool withZ) {
+  storage_.emplace(bytes(withZ));
+  setBlock(storage_->data(), withZ);
+  fill(grid, threads);
 }
 
 std::size_t FlowTable::bytes(bool withZ) const {

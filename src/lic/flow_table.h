@@ -106,6 +106,11 @@ class FlowTable {
   View view() const;
 
  private:
+  // The dimensions alone, for the public constructors to fill.
+  struct Shape {};
+  FlowTable(const RegGrid& grid, const Layout& layout, Shape);
+  // Takes a block of the table's own and builds the table in it.
+  void fillOwnBlock(const RegGrid& grid, int threads, bool withZ);
   std::size_t bytes(bool withZ) const;
   void setBlock(std::byte* block, bool withZ);
   void fill(const RegGrid& grid, int threads);

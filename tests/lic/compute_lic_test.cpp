@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/sample/sample_fields.h"
+#include "support/pass_result.h"
 
 namespace fastlic {
 namespace {
@@ -153,22 +154,8 @@ TEST_F(ComputeLicTest, SamplesOutsideASmallGridAreLeftOutOfTheMean) {
 
 // Whole passes compared bit for bit: the threaded pass and every kernel must give exactly the
 // accum and hits of the plain one-thread pass.
-struct PassResult {
-  std::vector<std::uint64_t> accumBits;
-  std::vector<int> hits;
-  bool operator==(const PassResult&) const = default;
-};
-
-PassResult resultOf(const RegGrid& grid) {
-  PassResult result;
-  for (std::size_t n = 0; n < grid.accum.size(); ++n) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &grid.accum.data()[n], sizeof b);
-    result.accumBits.push_back(b);
-  }
-  result.hits.assign(grid.hits.data(), grid.hits.data() + grid.hits.size());
-  return result;
-}
+using support::PassResult;
+using support::resultOf;
 
 PassResult pass(int rows, int cols, SampleFlow flow, bool rare, const LicOptions& options) {
   const auto grid = fieldGrid(rows, cols, flow, rare, 7);

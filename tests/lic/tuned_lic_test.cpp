@@ -16,28 +16,15 @@
 #include "fastlic/lic/cell_locator.h"
 #include "fastlic/lic/compute_lic.h"
 #include "fastlic/lic/lic_parameters.h"
+#include "support/pass_result.h"
 
 namespace fastlic {
 namespace {
 
 using GridMaker = std::function<std::unique_ptr<RegGrid>()>;
 
-struct PassResult {
-  std::vector<std::uint64_t> accumBits;
-  std::vector<int> hits;
-  bool operator==(const PassResult&) const = default;
-};
-
-PassResult resultOf(const RegGrid& grid) {
-  PassResult result;
-  for (std::size_t n = 0; n < grid.accum.size(); ++n) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &grid.accum.data()[n], sizeof b);
-    result.accumBits.push_back(b);
-  }
-  result.hits.assign(grid.hits.data(), grid.hits.data() + grid.hits.size());
-  return result;
-}
+using support::PassResult;
+using support::resultOf;
 
 PassResult run(const GridMaker& make, const LicParameters& parameters, LicKernel kernel,
                int threads = 1) {
