@@ -17,8 +17,9 @@ namespace fastlic {
 /// The traced points of Target::kStreamlines streamlines, one per lane, as the filters read them:
 /// samples and cells at [(S + k) kLanes + lane] for the point k steps from the seed. With
 /// kEveryInside every point is known to lie inside, which folds the filter's checks away, and the
-/// counts, equal in every lane, are plain ints the compiler follows.
-template <typename Target, bool kEveryInside, typename Sample, typename Reach>
+/// counts, equal in every lane, are plain ints the compiler follows. With kCellsRecorded the
+/// gathering already wrote every centre's cell into the results, and record writes values alone.
+template <typename Target, bool kEveryInside, bool kCellsRecorded, typename Sample, typename Reach>
 struct BatchPoints {
   using Real = typename Target::Real;
   using Count = std::conditional_t<kEveryInside, int, Real>;
@@ -53,6 +54,7 @@ struct BatchPoints {
         static_cast<std::size_t>(resultIndex(k, reach.centres)) * kMaxSeedsPerBatch +
         static_cast<std::size_t>(first);
     std::memcpy(&results.value[at], &value, sizeof value);
+    if constexpr (kCellsRecorded) return;
     Cells cells = cellsAt(k);
     if constexpr (!std::is_same_v<Where, EveryLane>) {
       const Cells none = Cells{} - 1;
@@ -74,17 +76,18 @@ struct BatchPoints {
 };
 
 /// The filter the setup names, over one group of gathered streamlines.
-template <typename Target, bool kEveryInside, typename Sample, typename Reach>
+template <typename Target, bool kEveryInside, bool kCellsRecorded, typename Sample, typename Reach>
 void filterGroup(const BatchSetup& setup, const Reach& reach, const Sample* samples,
                  const int* cells, const BatchResults& results, int first) {
-  const BatchPoints<Target, kEveryInside, Sample, Reach> points{samples, cells, results, first,
-                                                                reach};
+  const BatchPoints<Target, kEveryInside, kCellsRecorded, Sample, Reach> points{
+      samples, cells, results, first, reach};
   applyFilter(setup.filter, points, reach, setup.weights);
 }
 
 /// Looks up the cell and texture value of every point of the kLanes streamlines from first on,
 /// then filters them. Each point's cell and texture value is looked up once. With kTableInside
-/// every table entry a real position reaches is inside.
+/// every table entry a real position reaches is inside: the filter needs no cells, and the
+/// centres' cells go straight into the results.
 template <typename Target, bool kTableInside, bool kPackedKeys, int kSeeds, typename Sample,
           typename Reach>
 void gatherAndFilter(const BatchSetup& setup, const Reach& reach, const Sample* texture,
@@ -92,23 +95,44 @@ void gatherAndFilter(const BatchSetup& setup, const Reach& reach, const Sample* 
                      Sample* samples, int* cells) {
   constexpr int kLanes = Target::kStreamlines;
   const FlowTable::View& table = setup.table;
+  // Read once: the stores below may alias the table's fields as far as the compiler knows.
+  const char* const cellOrigin = reinterpret_cast<const char*>(table.cells + table.origin);
+  const int* const tableCells = table.cells;
+  const auto cellOf = [cellOrigin, tableCells](int key) {
+    if constexpr (kPackedKeys) {
+      // As a byte offset, a packed key (twice the relative index) addresses 4-byte cells.
+      return *reinterpret_cast<const int*>(cellOrigin + 2 * static_cast<std::ptrdiff_t>(key));
+    } else {
+      return tableCells[key];
+    }
+  };
   const int steps = reach.halfLength + reach.centres;
+  const int centres = reach.centres;
   int outside = 0;  // negative when some point lies outside
   for (int k = -steps; k <= steps; ++k) {
     const int* chainKey = &keys[(k < 0 ? -k : k) * 2 * kSeeds + 2 * first + (k < 0 ? 1 : 0)];
-    int* cell = cells + (steps + k) * kLanes;
     Sample* sample = samples + (steps + k) * kLanes;
-    for (int lane = 0; lane < kLanes; ++lane) {
-      int at;
-      if constexpr (kPackedKeys) {
-        at = PackedKeys<Target>::cell(table, chainKey[2 * lane]);
+    if constexpr (kTableInside) {
+      if (k >= -centres && k <= centres) {
+        int* recorded = results.cell +
+                        static_cast<std::size_t>(resultIndex(k, centres)) * kMaxSeedsPerBatch +
+                        offset + first;
+        for (int lane = 0; lane < kLanes; ++lane) {
+          int at = cellOf(chainKey[2 * lane]);
+          recorded[lane] = at;
+          sample[lane] = texture[at];
+        }
       } else {
-        at = table.cells[chainKey[2 * lane]];
+        for (int lane = 0; lane < kLanes; ++lane) {
+          int at = cellOf(chainKey[2 * lane]);
+          sample[lane] = texture[at];
+        }
       }
-      cell[lane] = at;
-      if constexpr (kTableInside) {
-        sample[lane] = texture[at];
-      } else {
+    } else {
+      int* cell = cells + (steps + k) * kLanes;
+      for (int lane = 0; lane < kLanes; ++lane) {
+        int at = cellOf(chainKey[2 * lane]);
+        cell[lane] = at;
         outside |= at;
         // Reads cell 0 where outside, then drops it, so that no branch depends on the data.
         const Sample value = texture[at & ~(at >> 31)];
@@ -116,10 +140,12 @@ void gatherAndFilter(const BatchSetup& setup, const Reach& reach, const Sample* 
       }
     }
   }
-  if (outside >= 0) {
-    filterGroup<Target, true>(setup, reach, samples, cells, results, offset + first);
+  if constexpr (kTableInside) {
+    filterGroup<Target, true, true>(setup, reach, samples, cells, results, offset + first);
+  } else if (outside >= 0) {
+    filterGroup<Target, true, false>(setup, reach, samples, cells, results, offset + first);
   } else {
-    filterGroup<Target, false>(setup, reach, samples, cells, results, offset + first);
+    filterGroup<Target, false, false>(setup, reach, samples, cells, results, offset + first);
   }
 }
 

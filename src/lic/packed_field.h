@@ -36,12 +36,6 @@ struct PackedKeys {
   static const double* pairOrigin(const FlowTable::View& table, const double* pairs) {
     return pairs == nullptr ? nullptr : pairs + 2 * static_cast<std::ptrdiff_t>(table.origin);
   }
-  /// The grid cell of a key (-1 outside). As a byte offset, twice the relative index addresses
-  /// 4-byte cells with no shift.
-  static int cell(const FlowTable::View& table, int key) {
-    const char* origin = reinterpret_cast<const char*>(table.cells + table.origin);
-    return *reinterpret_cast<const int*>(origin + 2 * static_cast<std::ptrdiff_t>(key));
-  }
 };
 
 /// The packed field of Target. Target::Packing supplies
