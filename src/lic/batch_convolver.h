@@ -118,20 +118,20 @@ void gatherAndFilter(const BatchSetup& setup, const Reach& reach, const Sample* 
                         static_cast<std::size_t>(resultIndex(k, centres)) * kMaxSeedsPerBatch +
                         offset + first;
         for (int lane = 0; lane < kLanes; ++lane) {
-          int at = cellOf(chainKey[2 * lane]);
+          const int at = cellOf(chainKey[2 * lane]);
           recorded[lane] = at;
           sample[lane] = texture[at];
         }
       } else {
         for (int lane = 0; lane < kLanes; ++lane) {
-          int at = cellOf(chainKey[2 * lane]);
+          const int at = cellOf(chainKey[2 * lane]);
           sample[lane] = texture[at];
         }
       }
     } else {
       int* cell = cells + (steps + k) * kLanes;
       for (int lane = 0; lane < kLanes; ++lane) {
-        int at = cellOf(chainKey[2 * lane]);
+        const int at = cellOf(chainKey[2 * lane]);
         cell[lane] = at;
         outside |= at;
         // Reads cell 0 where outside, then drops it, so that no branch depends on the data.
