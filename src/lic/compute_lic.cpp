@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -338,22 +340,27 @@ class ThreadedPass {
         threads_(threads) {}
 
   void run(const Progress& progress) {
-    std::vector<std::jthread> workers;
-    try {
-      // Fewer threads than asked for, when the system refuses more, only cost time; the chunks
-      // are shared out among those that run.
+    {
+      std::vector<std::jthread> workers;
       try {
-        for (int w = 1; w < threads_ && w < cells_; ++w)
-          workers.emplace_back([this, w] { take(nullptr, w); });
-      } catch (const std::system_error&) {
+        // Fewer threads than asked for, when the system refuses more, only cost time; the
+        // chunks are shared out among those that run.
+        try {
+          for (int w = 1; w < threads_ && w < cells_; ++w)
+            workers.emplace_back([this, w] { work(w); });
+        } catch (const std::system_error&) {
+        }
+        layOut(static_cast<int>(workers.size()) + 1);
+        ProgressReport report(progress, cells_);
+        take(&report, 0);
+      } catch (...) {
+        stop();
+        throw;
       }
-      layOut(static_cast<int>(workers.size()) + 1);
-      ProgressReport report(progress, cells_);
-      take(&report, 0);
-    } catch (...) {
-      stop();
-      throw;
     }
+    // The workers are joined: a failure of one (out of memory for its chunks) stopped the pass,
+    // which the caller must not take for a finished one.
+    if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
@@ -487,6 +494,20 @@ class ThreadedPass {
     }
   }
 
+  // A worker's share; what it throws is kept for the calling thread, since an exception leaving
+  // a thread's function would end the process.
+  void work(int self) {
+    try {
+      take(nullptr, self);
+    } catch (...) {
+      {
+        const std::lock_guard lock(failureMutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+      stop();
+    }
+  }
+
   // Lets every worker finish: none waits any more, and none takes another chunk.
   void stop() {
     stopped_.store(true, std::memory_order_relaxed);
@@ -516,6 +537,8 @@ class ThreadedPass {
   std::atomic<int> participants_{0};  // threads sharing the chunks, once laid out
   std::atomic<int> committed_{0};     // chunks committed so far
   std::atomic<bool> stopped_{false};
+  std::mutex failureMutex_;
+  std::exception_ptr failure_;  // what the first worker to fail threw
 };
 
 // The cells left out: the parameters' own array, or those whose vector is not finite.
