@@ -95,16 +95,15 @@ void gatherAndFilter(const BatchSetup& setup, const Reach& reach, const Sample* 
                      Sample* samples, int* cells) {
   constexpr int kLanes = Target::kStreamlines;
   const FlowTable::View& table = setup.table;
-  // Read once: the stores below may alias the table's fields as far as the compiler knows.
-  const char* const cellOrigin = reinterpret_cast<const char*>(table.cells + table.origin);
-  const int* const tableCells = table.cells;
-  const auto cellOf = [cellOrigin, tableCells](int key) {
-    if constexpr (kPackedKeys) {
-      // As a byte offset, a packed key (twice the relative index) addresses 4-byte cells.
-      return *reinterpret_cast<const int*>(cellOrigin + 2 * static_cast<std::ptrdiff_t>(key));
-    } else {
-      return tableCells[key];
-    }
+  // Read once: the stores below may alias the table's fields as far as the compiler knows. A
+  // packed key is twice the index relative to the origin, which as a byte offset addresses the
+  // 4-byte cells with no shift; a plain key is the index itself.
+  const char* const cellBase =
+      reinterpret_cast<const char*>(kPackedKeys ? table.cells + table.origin : table.cells);
+  const auto cellOf = [cellBase](int key) {
+    const std::ptrdiff_t bytes =
+        static_cast<std::ptrdiff_t>(key) * (kPackedKeys ? 2 : std::ptrdiff_t{sizeof(int)});
+    return *reinterpret_cast<const int*>(cellBase + bytes);
   };
   const int steps = reach.halfLength + reach.centres;
   const int centres = reach.centres;
