@@ -465,15 +465,19 @@ class ThreadedPass {
     std::vector<Chunk> spare;
     int mine = nextOwned(0, self, participants);
     for (;;) {
-      if (stopped_.load(std::memory_order_relaxed)) return;
+      // The count before the stop flag: a stop after this load changes the count, so the wait
+      // below returns at once; one before it is seen by the check.
       const int committed = committed_.load(std::memory_order_acquire);
+      if (stopped_.load(std::memory_order_relaxed)) return;
       if (report != nullptr) report->at(firstCell(committed));
       if (committed == chunks_) return;
       if (!own.empty() && own.front().number == committed) {
         commitChunk(own.front());
         spare.push_back(std::move(own.front()));
         own.pop_front();
-        committed_.store(committed + 1, std::memory_order_release);
+        // An increment, not a store of committed + 1: one landing after a stop keeps the count
+        // far from every chunk, and whoever reads it sees the stop.
+        committed_.fetch_add(1, std::memory_order_release);
         committed_.notify_all();
         continue;
       }

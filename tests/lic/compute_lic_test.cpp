@@ -315,6 +315,56 @@ TEST(ComputeLicThreadsTest, AnExceptionFromProgressStopsEveryThread) {
   EXPECT_THROW(computeLIC(*grid, options), std::runtime_error);
 }
 
+// The same at every layout of the threaded pass, stopped at its first report and at a later one,
+// in the first pass and in a later iteration: bands of columns, runs of cells on a grid too
+// narrow for a band per thread, and more threads than chunks, most of them with nothing to do.
+// A worker that read the commit count after the stop and before it saw the stop flag used to
+// wait for a commit that never came, so the pass never returned; the stop must land in a window
+// of a few instructions for that, so each case runs several times to give it a chance.
+TEST(ComputeLicThreadsTest, AnExceptionFromProgressStopsEveryLayoutAtAnyPoint) {
+  struct Case {
+    const char* layout;
+    int rows, cols, threads, iterations;
+    double stopFrom;  // the first report at or beyond this fraction throws
+  };
+  const Case cases[] = {
+      {"bands", 520, 520, 2, 1, 0.0},
+      {"bands", 520, 520, 4, 1, 0.4},
+      {"runs", 8192, 40, 2, 1, 0.0},
+      {"runs", 8192, 40, 3, 1, 0.2},
+      {"one row of bands", 1, 1 << 18, 64, 1, 0.1},
+      {"more threads than chunks", 2048, 130, kMostLicThreads, 1, 0.0},
+      {"second iteration", 520, 520, 3, 2, 0.7},
+  };
+  struct Stopped {
+    double done;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << ", " << c.rows << " x " << c.cols << ", "
+                                    << c.threads << " threads, stop from " << c.stopFrom);
+    for (int repeat = 0; repeat < 4; ++repeat) {
+      const auto grid = fieldGrid(c.rows, c.cols, SampleFlow::kMix, false, 3);
+      LicParameters parameters;
+      parameters.iterations = c.iterations;
+      LicOptions options;
+      options.threads = c.threads;
+      double last = 0.0;
+      options.progress = [&](double done) {
+        EXPECT_GE(done, last);
+        last = done;
+        if (done >= c.stopFrom) throw Stopped{done};
+      };
+      try {
+        computeLIC(*grid, parameters, options);
+        ADD_FAILURE() << "the pass ran to its end";
+      } catch (const Stopped& stopped) {
+        EXPECT_GE(stopped.done, c.stopFrom);
+        EXPECT_LT(stopped.done, 1.0);
+      }
+    }
+  }
+}
+
 // A caller stops a pass by throwing from its progress callback, so a slow pass must report
 // often whatever its shape: within a row of the one-cell-at-a-time pass, and on time on a grid
 // below the size that earns a hundred reports. Each of these passes takes seconds when nothing
