@@ -129,6 +129,24 @@ struct PassSetup {
   int results() const { return 2 * centres + 1; }
 };
 
+// Whether some cell's hit count could pass the largest int: only when more seeds than that over
+// 2C + 1 can reach one cell. A result lies at most C steps of at most h (a direction is at most 1
+// long, up to rounding) from its seed's centre, so only the seeds of a square of 2 (Ch + 2) + 1
+// cells a side reach a cell, and never more seeds than there are cells.
+bool hitCountsMayOverflow(int rows, int cols, int centres, double step) {
+  const double reach = std::floor(centres * step) + 2.0;
+  const double square = (2.0 * reach + 1.0) * (2.0 * reach + 1.0);
+  const double seeds = std::min(static_cast<double>(rows) * cols, square);
+  return seeds * (2.0 * centres + 1.0) > static_cast<double>(std::numeric_limits<int>::max());
+}
+
+[[noreturn]] void throwHitCountOverflow() {
+  throw std::overflow_error("computeLIC: more than " +
+                            std::to_string(std::numeric_limits<int>::max()) +
+                            " results fall in one cell, more than its hit count can hold; use "
+                            "fewer centres or a shorter step");
+}
+
 // The points of one streamline of any reach located by the parameters' rules, as the filters read
 // them one cell at a time.
 struct LookupPoints {
@@ -147,6 +165,7 @@ struct LookupPoints {
   void record(int k, double value, bool where) const {
     if (!where) return;
     const CellLocation at = locator.locate(pointAt(s, k));
+    if (grid.hits[at.i][at.j] == std::numeric_limits<int>::max()) throwHitCountOverflow();
     grid.accum[at.i][at.j] += value;
     ++grid.hits[at.i][at.j];
   }
@@ -273,8 +292,9 @@ class ScratchStore {
 };
 
 // Records the results of the seeds that still have fewer hits than the threshold, in seed order;
-// a seed traced ahead of its turn may have been covered by earlier streamlines since.
-template <bool kShared>
+// a seed traced ahead of its turn may have been covered by earlier streamlines since. With
+// kChecked, a count about to pass the largest int stops the pass instead.
+template <bool kShared, bool kChecked>
 void commit(HitCounts<kShared> hits, double* accum, const int* seeds, int count,
             const BatchResults& results, int resultCount, int threshold) {
   for (int s = 0; s < count; ++s) {
@@ -283,16 +303,30 @@ void commit(HitCounts<kShared> hits, double* accum, const int* seeds, int count,
       const std::size_t at = static_cast<std::size_t>(r) * kMaxSeedsPerBatch + s;
       const int cell = results.cell[at];
       if (cell < 0) continue;
+      if constexpr (kChecked) {
+        if (hits.load(cell) == std::numeric_limits<int>::max()) throwHitCountOverflow();
+      }
       accum[cell] += results.value[at];
       hits.increment(cell);
     }
   }
 }
 
+// commit, checked where setup may overflow a hit count.
+template <bool kShared>
+void commitChecked(bool checked, HitCounts<kShared> hits, double* accum, const int* seeds,
+                   int count, const BatchResults& results, int resultCount, int threshold) {
+  if (checked) {
+    commit<kShared, true>(hits, accum, seeds, count, results, resultCount, threshold);
+  } else {
+    commit<kShared, false>(hits, accum, seeds, count, results, resultCount, threshold);
+  }
+}
+
 // The pass on the calling thread: the next batch of cells that may seed is traced and filtered,
 // then committed in order.
-void runInOrder(RegGrid& grid, const BatchSetup& setup, int threshold, BatchKernel kernel,
-                const Progress& progress) {
+void runInOrder(RegGrid& grid, const BatchSetup& setup, int threshold, bool checkHits,
+                BatchKernel kernel, const Progress& progress) {
   const HitCounts<false> hits{grid.hits.data()};
   double* accum = grid.accum.data();
   const int cells = grid.rows * grid.cols;
@@ -312,7 +346,7 @@ void runInOrder(RegGrid& grid, const BatchSetup& setup, int threshold, BatchKern
       if (hits.load(next) < threshold) seeds[count++] = next;
     if (count == 0) break;
     kernel(setup, seeds, count, results, scratch);
-    commit(hits, accum, seeds, count, results, resultCount, threshold);
+    commitChecked(checkHits, hits, accum, seeds, count, results, resultCount, threshold);
   }
 }
 
@@ -329,12 +363,13 @@ void runInOrder(RegGrid& grid, const BatchSetup& setup, int threshold, BatchKern
 // that the hit counts and sums a thread commits to lie mostly in lines its own cache holds.
 class ThreadedPass {
  public:
-  ThreadedPass(RegGrid& grid, const BatchSetup& setup, int threshold, BatchKernel kernel,
-               int threads)
+  ThreadedPass(RegGrid& grid, const BatchSetup& setup, int threshold, bool checkHits,
+               BatchKernel kernel, int threads)
       : grid_(grid),
         setup_(setup),
         kernel_(kernel),
         threshold_(threshold),
+        checkHits_(checkHits),
         resultCount_(2 * setup.centres + 1),
         cells_(grid.rows * grid.cols),
         threads_(threads) {}
@@ -439,10 +474,10 @@ class ThreadedPass {
   void commitChunk(Chunk& from) const {
     const HitCounts<true> hits{grid_.hits.data()};
     for (int first = 0; first < from.count; first += kMaxSeedsPerBatch) {
-      commit(hits, grid_.accum.data(), from.seeds.data() + first,
-             std::min(kMaxSeedsPerBatch, from.count - first),
-             from.results[static_cast<std::size_t>(first / kMaxSeedsPerBatch)].view(), resultCount_,
-             threshold_);
+      commitChecked(checkHits_, hits, grid_.accum.data(), from.seeds.data() + first,
+                    std::min(kMaxSeedsPerBatch, from.count - first),
+                    from.results[static_cast<std::size_t>(first / kMaxSeedsPerBatch)].view(),
+                    resultCount_, threshold_);
     }
   }
 
@@ -529,6 +564,7 @@ class ThreadedPass {
   const BatchSetup setup_;
   const BatchKernel kernel_;
   const int threshold_;
+  const bool checkHits_;
   const int resultCount_;
   const int cells_;
   const int threads_;
@@ -675,14 +711,15 @@ void computeLIC(RegGrid& grid, const LicParameters& parameters, const LicOptions
 
   // Later passes convolve the means of the one before, as doubles.
   std::vector<double> previous;
+  const bool checkHits = hitCountsMayOverflow(grid.rows, grid.cols, setup.centres, setup.step);
   const auto pass = [&](const Progress& progress) {
     setMaskedHits(grid, mask, setup.threshold);
     if (kernel.batch == nullptr) {
       computeLicByLookup(grid, setup, progress);
     } else if (threads == 1) {
-      runInOrder(grid, batch, setup.threshold, kernel.batch, progress);
+      runInOrder(grid, batch, setup.threshold, checkHits, kernel.batch, progress);
     } else {
-      ThreadedPass(grid, batch, setup.threshold, kernel.batch, threads).run(progress);
+      ThreadedPass(grid, batch, setup.threshold, checkHits, kernel.batch, threads).run(progress);
     }
     setMaskedHits(grid, mask, 0);
     normalizeMasked(grid, mask);

@@ -70,7 +70,9 @@ struct LicOptions {
 /// all zero. Touches nothing but grid, so passes over different grids may run on different
 /// threads at once. Throws std::invalid_argument, before touching grid, when a parameter is out
 /// of its range (see validateLicParameters), options.threads is outside 1 to 1024 or options.kernel
-/// cannot run on this processor.
+/// cannot run on this processor; throws std::overflow_error, leaving grid partly summed, when more
+/// results than an int holds fall in one cell (possible only where C h passes 500 on grids of over
+/// a million cells).
 void computeLIC(RegGrid& grid, const LicParameters& parameters, const LicOptions& options = {});
 
 /// computeLIC with the default parameters: the fixed picture.

@@ -239,6 +239,28 @@ TEST(ComputeLicThreadsTest, GridsBeyondSixteenBitKeysGiveTheLookupKernelsBits) {
   for (const FieldShape& f : shapes) expectEveryKernelGivesTheLookupKernelsBits(f);
 }
 
+// More results in one cell than an int holds would overflow its hit count. Reaching that takes
+// billions of results; a row of cells one hit short of the largest count stands in for them, on a
+// grid and reach where every result could land in one cell more often than that.
+TEST(ComputeLicThreadsTest, AHitCountThatWouldPassTheLargestIntStopsThePass) {
+  LicParameters reaching;
+  reaching.centres = 1000;
+  reaching.halfLength = 1;
+  reaching.step = 1.0;
+  for (const LicKernel kernel : {LicKernel::kAuto, LicKernel::kLookup}) {
+    for (const int threads : {1, 2}) {
+      if (kernel == LicKernel::kLookup && threads == 2) continue;
+      SCOPED_TRACE(testing::Message() << static_cast<int>(kernel) << ", " << threads);
+      const auto grid = fieldGrid(1100, 1000, SampleFlow::kMix, false, 7);
+      for (int j = 0; j < grid->cols; ++j) grid->hits[550][j] = std::numeric_limits<int>::max() - 1;
+      LicOptions options;
+      options.kernel = kernel;
+      options.threads = threads;
+      EXPECT_THROW(computeLIC(*grid, reaching, options), std::overflow_error);
+    }
+  }
+}
+
 TEST(ComputeLicThreadsTest, ThreadCountsOutsideTheRangeAreRefusedBeforeTouchingTheGrid) {
   for (const int threads : {0, -1, kMostLicThreads + 1}) {
     const auto grid = fieldGrid(5, 5, SampleFlow::kMix, false, 3);
