@@ -112,20 +112,17 @@ void gatherAndFilter(const BatchSetup& setup, const Reach& reach, const Sample* 
     const int* chainKey = &keys[(k < 0 ? -k : k) * 2 * kSeeds + 2 * first + (k < 0 ? 1 : 0)];
     Sample* sample = samples + (steps + k) * kLanes;
     if constexpr (kTableInside) {
-      if (k >= -centres && k <= centres) {
-        int* recorded = results.cell +
-                        static_cast<std::size_t>(resultIndex(k, centres)) * kMaxSeedsPerBatch +
-                        offset + first;
-        for (int lane = 0; lane < kLanes; ++lane) {
-          const int at = cellOf(chainKey[2 * lane]);
-          recorded[lane] = at;
-          sample[lane] = texture[at];
-        }
-      } else {
-        for (int lane = 0; lane < kLanes; ++lane) {
-          const int at = cellOf(chainKey[2 * lane]);
-          sample[lane] = texture[at];
-        }
+      // Only the centres' cells are recorded.
+      int* recorded =
+          k >= -centres && k <= centres
+              ? results.cell +
+                    static_cast<std::size_t>(resultIndex(k, centres)) * kMaxSeedsPerBatch + offset +
+                    first
+              : nullptr;
+      for (int lane = 0; lane < kLanes; ++lane) {
+        const int at = cellOf(chainKey[2 * lane]);
+        if (recorded != nullptr) recorded[lane] = at;
+        sample[lane] = texture[at];
       }
     } else {
       int* cell = cells + (steps + k) * kLanes;
