@@ -301,12 +301,12 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
     Frame t is lic() (or, with picture=True, render()) with the kernel w_t(k), k = -K..K:
 
         M      = N P
-        q(k,t) = (k N - (t mod N) P) mod M        (an integer in [0, M))
+        q(k,t) = (k N + (t mod N) P) mod M        (an integer in [0, M))
         w_t(k) = h(k) (4 |2 q(k,t) - M| + M),     h(k) = 1 for |k| = K, 2 otherwise
 
-    a triangle ripple of period P samples along the streamline, moved on by P / N samples per
-    frame, on a floor of a fifth of its crest, times the trapezoid window h. The weights are whole
-    numbers computed exactly, so the frames are the same on every machine, and frame N would be
+    a triangle ripple of period P samples along the streamline (k > 0 downstream), moved on by
+    P / N samples per frame so that the pattern flows downstream, on a floor of a fifth of its
+    crest, times the trapezoid window h. The weights are whole numbers computed exactly, so the frames are the same on every machine, and frame N would be
     frame 0 bit for bit (animation_weights(t, ...) gives them). With N even, the mean of the
     frames' weights is 3 M h(k); with P even and 2K a multiple of P too (the defaults K = 10,
     P = 10 with any even N), every frame's weights have one sum, so on periodic boundaries

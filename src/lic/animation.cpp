@@ -37,7 +37,7 @@ std::vector<double> animationWeights(long long frame, int frames, int halfLength
   std::vector<double> weights;
   weights.reserve(2 * static_cast<std::size_t>(halfLength) + 1);
   for (long long k = -halfLength; k <= halfLength; ++k) {
-    long long q = (k * n - shift) % m;
+    long long q = (k * n + shift) % m;
     if (q < 0) q += m;
     const long long ripple = 4 * std::llabs(2 * q - m) + m;
     const long long window = (k == -halfLength || k == halfLength) ? 1 : 2;

@@ -12,7 +12,7 @@ namespace fastlic {
 /// window:
 ///
 ///   M      = N P
-///   q(k,t) = (k N - (t mod N) P) mod M                      an integer in [0, M)
+///   q(k,t) = (k N + (t mod N) P) mod M                      an integer in [0, M)
 ///   w_t(k) = h(k) (4 |2 q(k,t) - M| + M)
 ///   h(k)   = 1 for |k| = K, 2 for |k| < K                   (the trapezoid window)
 ///

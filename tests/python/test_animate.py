@@ -48,7 +48,7 @@ def test_weights_are_whole_numbers_of_the_formula():
     n, k, p = 4, 10, 10
     m = n * p
     for t in range(2 * n):
-        q = np.mod(np.arange(-k, k + 1) * n - (t % n) * p, m)
+        q = np.mod(np.arange(-k, k + 1) * n + (t % n) * p, m)
         h = np.where(np.abs(np.arange(-k, k + 1)) == k, 1, 2)
         np.testing.assert_array_equal(fastlic.animation_weights(t, n, k, p),
                                       h * (4 * np.abs(2 * q - m) + m))
@@ -114,3 +114,51 @@ def test_the_runners_frames_are_the_modules(runner, tmp_path, field):
                                       pictures[t])
     assert sorted(p.name for p in pathlib.Path(tmp_path / "a").iterdir()) == sorted(
         [f"{t}.npy" for t in range(4)] + [f"{t:02d}.ppm" for t in range(4)])
+
+
+def pattern_shift(first, later):
+    """How far later's pattern lies from first's, in cells (rows, cols), by the peak of their
+    circular cross-correlation, refined by a parabola through its neighbours."""
+    a = first - first.mean()
+    b = later - later.mean()
+    correlation = np.real(np.fft.ifft2(np.conj(np.fft.fft2(a)) * np.fft.fft2(b)))
+    peak = np.unravel_index(np.argmax(correlation), correlation.shape)
+    shift = []
+    for axis, size in enumerate(correlation.shape):
+        index = list(peak)
+        samples = []
+        for d in (-1, 0, 1):
+            index[axis] = (peak[axis] + d) % size
+            samples.append(correlation[tuple(index)])
+        left, centre, right = samples
+        offset = 0.5 * (left - right) / (left - 2 * centre + right)
+        whole = peak[axis] if peak[axis] <= size // 2 else peak[axis] - size
+        shift.append(whole + offset)
+    return np.array(shift)
+
+
+def test_np_roll_is_measured_as_the_shift_it_makes():
+    texture = noise(48, 48, seed=2).astype(np.float64)
+    for rows, cols in ((0, 2), (-3, 0), (1, -1)):
+        moved = np.roll(texture, (rows, cols), axis=(0, 1))
+        np.testing.assert_allclose(pattern_shift(texture, moved), [rows, cols], atol=0.05)
+
+
+@pytest.mark.parametrize("u, v", [(1.0, 0.0), (-1.0, 0.0), (0.0, 1.0), (0.0, -1.0)])
+def test_the_pattern_moves_downstream(runner, tmp_path, u, v):
+    # v points down the picture (along the rows), u across it.
+    rows, cols = 64, 64
+    uu, vv = np.full((rows, cols), u), np.full((rows, cols), v)
+    frames = fastlic.animate(uu, vv, frames=24, count=7, seed=4)
+    flow = np.array([v, u])
+    moved = [pattern_shift(frames[0], frames[t]) @ flow for t in (1, 3, 6)]
+    # The ripple moves P / N = 10 / 24 samples a frame, half a cell each; the correlation's peak,
+    # blurred by the streaks, moves about half as far (0.06, 0.2, 0.56 cells here).
+    assert 0.03 < moved[0] < moved[1] < moved[2], moved
+    assert moved[2] > 0.4, moved
+    # The runner's frames are the module's, so they move the same way.
+    np.save(tmp_path / "uniform.npy", np.stack([vv, uu], axis=-1))
+    done = subprocess.run([runner, "--vectors", "uniform.npy", "--noise", "4", "--animate", "24",
+                           "-o", "%d.npy"], cwd=tmp_path, capture_output=True)
+    assert done.returncode == 0, done.stderr
+    assert pattern_shift(np.load(tmp_path / "0.npy"), np.load(tmp_path / "6.npy")) @ flow > 0.4
