@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "fastlic/grid/magnitude.h"
 #include "fastlic/output/pixel_colors.h"
 
 namespace fastlic {
@@ -43,14 +42,50 @@ ValueExtent extentOf(const ColoringOptions& options, const PictureCells& cells) 
   ValueExtent extent;
   const std::size_t n = cellCount(cells);
   if (options.color == ColorSource::kScalar) {
-    for (std::size_t c = 0; c < n; ++c) include(extent, options.scalar[c]);
+    for (std::size_t c = 0; c < n; ++c) {
+      if (!isMaskedCell(cells, c)) include(extent, options.scalar[c]);
+    }
   } else if (cells.vectors != nullptr) {
-    for (std::size_t c = 0; c < n; ++c) include(extent, length(cells.vectors[c]));
+    for (std::size_t c = 0; c < n; ++c) {
+      if (!isMaskedCell(cells, c)) include(extent, length(cells.vectors[c]));
+    }
   }
   return extent;
 }
 
+bool isFiniteVector(const Vector3D& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 }  // namespace
+
+bool isMaskedCell(const PictureCells& cells, std::size_t c) {
+  switch (cells.mask) {
+    case LicMask::kNone:
+      return false;
+    case LicMask::kCells:
+      return cells.maskCells[c] != 0;
+    case LicMask::kNonFinite:
+      return !isFiniteVector(cells.vectors[c]);
+  }
+  return false;
+}
+
+double largestColoringMagnitude(const RegGrid& grid, LicMask mask,
+                                const std::vector<std::uint8_t>& maskCells) {
+  const std::size_t cells = grid.vectors.size();
+  const Vector3D* vectors = grid.vectors.data();
+  double largest = 0.0;
+  for (std::size_t c = 0; c < cells; ++c) {
+    const Vector3D& v = vectors[c];
+    if (mask == LicMask::kCells && maskCells[c] != 0) continue;
+    if (mask == LicMask::kNonFinite && !isFiniteVector(v)) continue;
+    // The readers' rule, so that every field without an overflowing magnitude keeps its top.
+    const double m = std::sqrt(v.x * v.x + v.y * v.y);
+    if (m > largest && std::isfinite(m)) largest = m;
+  }
+  return largest;
+}
 
 PictureCells pictureCells(const RegGrid& grid) {
   PictureCells cells;
@@ -58,7 +93,7 @@ PictureCells pictureCells(const RegGrid& grid) {
   cells.cols = grid.cols;
   cells.intensity = grid.accum.data();
   cells.vectors = grid.vectors.data();
-  cells.maxMagnitude = largestMagnitude(grid);
+  cells.maxMagnitude = largestColoringMagnitude(grid, LicMask::kNone, {});
   return cells;
 }
 
@@ -147,21 +182,24 @@ void classicMagnitudeRow(const Coloring& coloring, const PictureCells& cells, in
   const double maxMagnitude = cells.maxMagnitude;
   const ColorMap& colors = coloring.palette.classic;
   const double inverse255 = 1.0 / 255.0;
-  bool masked = false;
   std::uint8_t* out = rgb;
   for (int j = 0; j < cells.cols; ++j) {
-    masked |= std::isnan(intensity[j]);
     const double s = intensity[j] * inverse255;
-    double x = length(vectors[j]) / maxMagnitude;
-    if (!std::isfinite(x)) x = 0.0;
+    const double m = length(vectors[j]);
+    double x = m / maxMagnitude;
+    if (std::isinf(m)) {
+      x = 1.0;
+    } else if (!std::isfinite(x)) {
+      x = 0.0;
+    }
     const Point3D p = scaled(colorAt(colors, x), s);
     *out++ = static_cast<std::uint8_t>(channelValue(p.x));
     *out++ = static_cast<std::uint8_t>(channelValue(p.y));
     *out++ = static_cast<std::uint8_t>(channelValue(p.z));
   }
-  if (!masked) return;
+  if (cells.mask == LicMask::kNone) return;
   for (int j = 0; j < cells.cols; ++j) {
-    if (!std::isnan(intensity[j])) continue;
+    if (!isMaskedCell(cells, first + static_cast<std::size_t>(j))) continue;
     rgb[3 * j] = static_cast<std::uint8_t>(coloring.background.x);
     rgb[3 * j + 1] = static_cast<std::uint8_t>(coloring.background.y);
     rgb[3 * j + 2] = static_cast<std::uint8_t>(coloring.background.z);
@@ -197,14 +235,19 @@ void colorPixelRow(const Coloring& coloring, const PictureCells& cells, int i,
   const double inverse255 = 1.0 / 255.0;
   const Point3D white{255.0, 255.0, 255.0, 1.0};
   for (int j = 0; j < cells.cols; ++j) {
-    bool background = std::isnan(intensity[j]);
+    bool background = isMaskedCell(cells, first + static_cast<std::size_t>(j));
     Point3D colour = white;
     if (!background && coloring.source != ColorSource::kNone) {
       const bool magnitude = coloring.source == ColorSource::kMagnitude;
       const double value = magnitude ? length(vectors[j]) : scalar[j];
-      const double x = std::isnan(value) && !magnitude
-                           ? std::numeric_limits<double>::quiet_NaN()
-                           : mapPosition(coloring.range, value, magnitude);
+      double x = 0.0;
+      if (magnitude && std::isinf(value)) {
+        x = 1.0;  // stronger than any finite magnitude, so the top whatever the range
+      } else if (std::isnan(value) && !magnitude) {
+        x = std::numeric_limits<double>::quiet_NaN();
+      } else {
+        x = mapPosition(coloring.range, value, magnitude);
+      }
       if (std::isnan(x)) {
         background = true;
       } else {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fastlic/grid/reg_grid.h"
 #include "fastlic/grid/vector3d.h"
+#include "fastlic/lic/lic_parameters.h"
 #include "fastlic/output/coloring_options.h"
 #include "fastlic/output/intensity_contrast.h"
 #include "fastlic/output/palette.h"
@@ -11,7 +14,7 @@
 namespace fastlic {
 
 /// The per-cell quantities a picture is coloured from, viewed, row-major with rows * cols cells
-/// each. Masked cells have a NaN intensity.
+/// each. Masked cells (those of mask) have a NaN intensity; an unmasked cell may have one too.
 struct PictureCells {
   int rows = 0;
   int cols = 0;
@@ -19,12 +22,25 @@ struct PictureCells {
   const double* intensity = nullptr;
   /// The field; needed only when colouring by magnitude.
   const Vector3D* vectors = nullptr;
-  /// The largest magnitude of the field (largestMagnitude), the default top of the magnitude
-  /// range.
+  /// The largest finite magnitude of the unmasked cells (largestColoringMagnitude), the default
+  /// top of the magnitude range.
   double maxMagnitude = 0.0;
+  /// The cells left out of the picture, as the LIC pass's mask names them: kCells with
+  /// maskCells (row-major, non-zero = masked), kNonFinite the cells whose vector is not finite.
+  LicMask mask = LicMask::kNone;
+  const std::uint8_t* maskCells = nullptr;
 };
 
-/// The cells of a grid whose LIC pass is done: its accum, its vectors and largestMagnitude(grid).
+/// Whether cell c (row-major) is masked.
+bool isMaskedCell(const PictureCells& cells, std::size_t c);
+
+/// The largest finite sqrt(x * x + y * y) over the cells mask keeps (0 when there is none): a
+/// vector whose magnitude overflows, or a cell without data, does not set the others' colours.
+double largestColoringMagnitude(const RegGrid& grid, LicMask mask,
+                                const std::vector<std::uint8_t>& maskCells);
+
+/// The cells of a grid whose LIC pass is done, without a mask: its accum, its vectors and
+/// largestColoringMagnitude.
 PictureCells pictureCells(const RegGrid& grid);
 
 /// The values mapped to the two ends of the colour map, as log10 of the values on a log scale.
@@ -39,7 +55,7 @@ struct ColorRange {
 /// The range options give for cells' colouring values (magnitudes or the scalar): vmin and vmax
 /// where set, else 0 and cells.maxMagnitude for magnitudes, the finite minimum and maximum of the
 /// scalar (the smallest positive finite value as minimum on a log scale; the largest positive
-/// magnitude as maximum), then widened about 0 when centred. Needs no intensity, so a caller can
+/// magnitude as maximum), each over the unmasked cells, then widened about 0 when centred. Needs no intensity, so a caller can
 /// run it before the LIC pass. Throws std::invalid_argument naming the option on a log scale
 /// when the values hold no positive finite number, and when a one-sided vmin or vmax falls on
 /// the wrong side of the data's other end. Expects options that validateColoringOptions accepts.
@@ -68,13 +84,14 @@ Coloring resolveColoring(const ColoringOptions& options, const PictureCells& cel
 /// Bytes per pixel: 4 with alpha, 3 without.
 int pixelChannels(const Coloring& coloring);
 
-/// The pixels of row i, pixelChannels * cols bytes into pixels. A cell that is masked (NaN
-/// intensity), has a NaN scalar, or a value <= 0 on a log scale takes the background colour
-/// (alpha 0); every other cell the map's colour of its position (value - low) / (high - low)
-/// (NaN positions, and non-finite ones of magnitudes, taken as 0, as the fixed run has it),
+/// The pixels of row i, pixelChannels * cols bytes into pixels. A cell that is masked, has a NaN
+/// scalar, or a value <= 0 on a log scale takes the background colour (alpha 0); every other
+/// cell the map's colour of its position (value - low) / (high - low) (an infinite magnitude at
+/// position 1, the top; NaN positions, and other non-finite ones of magnitudes, taken as 0),
 /// scaled by s = contrasted intensity * (1 / 255), or by floor + (1 - floor) * s when floor is
 /// above 0, each channel as channelValue gives it. Alpha: 255, or channelValue of the contrasted
-/// intensity. With the default options, the bytes of colorRow for cells.maxMagnitude.
+/// intensity; an unmasked cell whose intensity is NaN has channels 0. With the default options
+/// and a field without infinite magnitudes, the bytes of colorRow for cells.maxMagnitude.
 void colorPixelRow(const Coloring& coloring, const PictureCells& cells, int i,
                    std::uint8_t* pixels);
 

@@ -62,6 +62,19 @@ void validateColoringOptions(const ColoringOptions& options, int rows, int cols)
   if (options.vmin && options.vmax && !(*options.vmin < *options.vmax)) {
     refuse("vmin: " + shown(*options.vmin) + " must be below vmax " + shown(*options.vmax));
   }
+  // Every position would be a division by an infinite width: the whole picture one colour.
+  if (options.vmin && options.vmax && !std::isfinite(*options.vmax - *options.vmin)) {
+    refuse("vmin: the range " + shown(*options.vmin) + " to " + shown(*options.vmax) +
+           " is wider than a double holds");
+  }
+  if (options.centered && (options.vmin || options.vmax)) {
+    const double half = std::fmax(std::fabs(options.vmin.value_or(0.0)),
+                                  std::fabs(options.vmax.value_or(0.0)));
+    if (!std::isfinite(half + half)) {
+      refuse(std::string(options.vmin ? "vmin" : "vmax") + ": centred on 0, the range -" +
+             shown(half) + " to " + shown(half) + " is wider than a double holds");
+    }
+  }
   if (options.logScale) {
     if (options.vmin && !(*options.vmin > 0.0)) {
       refuse("vmin: " + shown(*options.vmin) + " must be above 0 on a log scale");

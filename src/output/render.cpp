@@ -57,24 +57,6 @@ class CurrentGridScope {
   RegGrid** current_;
 };
 
-// The largest magnitude over the cells the mask keeps, by the rule the readers use for all.
-double largestUnmaskedMagnitude(const RegGrid& grid, const LicParameters& lic) {
-  const std::size_t cells = grid.vectors.size();
-  const Vector3D* vectors = grid.vectors.data();
-  double largest = 0.0;
-  for (std::size_t c = 0; c < cells; ++c) {
-    const Vector3D& v = vectors[c];
-    if (lic.mask == LicMask::kCells && lic.maskCells[c] != 0) continue;
-    if (lic.mask == LicMask::kNonFinite &&
-        !(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))) {
-      continue;
-    }
-    const double m = std::sqrt(v.x * v.x + v.y * v.y);
-    if (m > largest) largest = m;
-  }
-  return largest;
-}
-
 void checkTarget(std::size_t size, std::size_t expected, const char* what) {
   if (size != 0 && size != expected) {
     throw std::invalid_argument(std::string("render: the ") + what + " target holds " +
@@ -108,11 +90,15 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
     const std::string warnings = source.warnings();
     if (!warnings.empty()) options.warning(warnings);
   }
-  // Cells with no data do not set the colours of those that have some.
-  if (options.lic.mask != LicMask::kNone)
-    maxMagnitude = largestUnmaskedMagnitude(*grid, options.lic);
-  PictureCells pictureCells{grid->rows, grid->cols, grid->accum.data(), grid->vectors.data(),
-                            maxMagnitude};
+  // Cells with no data, and a magnitude that overflows, do not set the colours of the others.
+  // The fixed run keeps the readers' largest magnitude, infinite or not.
+  if (shared == nullptr &&
+      (options.lic.mask != LicMask::kNone || !std::isfinite(maxMagnitude))) {
+    maxMagnitude = largestColoringMagnitude(*grid, options.lic.mask, options.lic.maskCells);
+  }
+  PictureCells pictureCells{grid->rows,           grid->cols,       grid->accum.data(),
+                            grid->vectors.data(), maxMagnitude,     options.lic.mask,
+                            options.lic.maskCells.empty() ? nullptr : options.lic.maskCells.data()};
   // What needs only the field (a log scale with no positive value) fails before the pass.
   colorRange(options.coloring, pictureCells);
   if (shared != nullptr) shared->colors = magnitudeColorMap();

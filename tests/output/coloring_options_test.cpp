@@ -51,6 +51,18 @@ TEST(ColoringOptionsTest, RefusesEachBadValueNamingItsOption) {
        },
        "vmin"},
       {"vmin NaN", [nan](ColoringOptions& o) { o.vmin = nan; }, "vmin"},
+      {"a range wider than a double",
+       [](ColoringOptions& o) {
+         o.vmin = -1e308;
+         o.vmax = 1e308;
+       },
+       "vmin"},
+      {"centred, wider than a double",
+       [](ColoringOptions& o) {
+         o.vmax = 1e308;
+         o.centered = true;
+       },
+       "vmax"},
       {"vmax infinite", [inf](ColoringOptions& o) { o.vmax = inf; }, "vmax"},
       {"log with vmin 0",
        [](ColoringOptions& o) {

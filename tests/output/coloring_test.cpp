@@ -62,11 +62,7 @@ TEST(ColoringTest, DefaultsGiveTheFixedRunsBytesAlsoThroughTheGeneralPath) {
          for (int i = 0; i < g.rows; ++i)
            for (int j = 0; j < g.cols; ++j) g.vectors[i][j] = {};
        }},
-      {"NaN and infinite vectors", 9, 8,
-       [](RegGrid& g) {
-         g.vectors[1][2] = {kNan, 0.0, 0.0};
-         g.vectors[3][3] = {kInf, 1.0, 0.0};
-       }},
+      {"NaN vectors", 9, 8, [](RegGrid& g) { g.vectors[1][2] = {kNan, 0.0, 0.0}; }},
       {"intensities beyond 0..255", 4, 7,
        [](RegGrid& g) {
          g.accum[0][0] = -40.0;
@@ -107,7 +103,11 @@ TEST(ColoringTest, MaskedAndNaNScalarCellsTakeTheBackgroundAndAreTransparent) {
   fillForColours(grid);
   grid.accum[0][1] = kNan;
   grid.accum[2][3] = kNan;
-  const PictureCells cells = pictureCells(grid);
+  std::vector<std::uint8_t> mask(12, 0);
+  mask[1] = mask[11] = 1;
+  PictureCells cells = pictureCells(grid);
+  cells.mask = LicMask::kCells;
+  cells.maskCells = mask.data();
   const struct {
     const char* what;
     ColorSource source;
@@ -151,6 +151,111 @@ TEST(ColoringTest, MaskedAndNaNScalarCellsTakeTheBackgroundAndAreTransparent) {
   EXPECT_EQ(got[3], 255);
   EXPECT_EQ(got[33], 255);
   EXPECT_EQ(got[35], 255);
+}
+
+// An unmasked cell whose intensity is NaN is not a masked one: its channels are 0, as the fixed
+// run writes them, and it keeps its alpha rule; a masked cell is background whatever its
+// intensity; and a mask of non-finite vectors is read from the vectors.
+TEST(ColoringTest, OnlyTheMaskMakesBackgroundNotANaNIntensity) {
+  RegGrid grid(2, 3);
+  fillForColours(grid);
+  grid.accum[0][0] = kNan;                // unmasked, NaN
+  grid.vectors[1][2] = {kNan, 1.0, 0.0};  // masked by kNonFinite, intensity finite
+  for (const AlphaMode alpha : {AlphaMode::kNone, AlphaMode::kIntensity}) {
+    PictureCells cells = pictureCells(grid);
+    cells.mask = LicMask::kNonFinite;
+    ColoringOptions options;
+    options.alpha = alpha;
+    options.background = {10, 20, 30};
+    const int channels = alpha == AlphaMode::kNone ? 3 : 4;
+    const std::vector<std::uint8_t> got = pixels(options, cells);
+    for (int k = 0; k < channels; ++k) EXPECT_EQ(got[k], 0) << k;
+    const std::uint8_t* masked = got.data() + 5 * channels;
+    EXPECT_EQ(masked[0], 10);
+    EXPECT_EQ(masked[1], 20);
+    EXPECT_EQ(masked[2], 30);
+    if (channels == 4) {
+      EXPECT_EQ(masked[3], 0);
+    }
+  }
+}
+
+// A magnitude that overflows (or is infinite) is the strongest: it takes the top of the range,
+// and the range is that of the finite magnitudes, so the other cells keep their colours.
+TEST(ColoringTest, AnInfiniteMagnitudeTakesTheTopAndLeavesTheRangeToTheOthers) {
+  RegGrid grid(5, 6);
+  fillForColours(grid);
+  RegGrid finite(5, 6);
+  fillForColours(finite);
+  const std::vector<std::uint8_t> finitePixels = todaysPixels(finite);
+  grid.vectors[2][3] = {1e200, 0.0, 0.0};
+  grid.vectors[4][0] = {0.0, -kInf, 0.0};
+  const PictureCells cells = pictureCells(grid);
+  EXPECT_EQ(cells.maxMagnitude, pictureCells(finite).maxMagnitude);
+  ColoringOptions viridis;
+  viridis.colormap = "viridis";
+  ColoringOptions logScale;
+  logScale.logScale = true;
+  for (const ColoringOptions& options : {ColoringOptions{}, viridis, logScale}) {
+    SCOPED_TRACE(options.colormap + (options.logScale ? " log" : ""));
+    const std::vector<std::uint8_t> got = pixels(options, cells);
+    const std::vector<std::uint8_t> reference = pixels(options, pictureCells(finite));
+    for (const int c : {15, 24}) {
+      // The top colour at the cell's intensity: the finite field's strongest cell, recoloured.
+      ColoringOptions top = options;
+      top.vmin = options.logScale ? 1e-300 : 0.0;
+      top.vmax = options.logScale ? 2e-300 : 1e-300;
+      RegGrid one(1, 1);
+      one.vectors[0][0] = {1.0, 0.0, 0.0};
+      one.accum[0][0] = grid.accum.data()[c];
+      const std::vector<std::uint8_t> expected = pixels(top, pictureCells(one));
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(got[3 * c + k], expected[k]) << c;
+    }
+    for (int c = 0; c < 30; ++c) {
+      if (c == 15 || c == 24) continue;
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(got[3 * c + k], reference[3 * c + k]) << c;
+    }
+    if (!options.logScale && options.colormap == "classic") {
+      EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.begin() + 45),
+                std::vector<std::uint8_t>(finitePixels.begin(), finitePixels.begin() + 45));
+    }
+  }
+}
+
+// Every limit the data gives is taken over the cells the mask keeps: a masked cell's magnitude or
+// scalar moves neither end of the range, linear or log.
+TEST(ColoringTest, DataLimitsComeFromUnmaskedCellsOnly) {
+  RegGrid grid(2, 2);
+  grid.vectors[0][0] = {1.0, 0.0, 0.0};
+  grid.vectors[0][1] = {2.0, 0.0, 0.0};
+  grid.vectors[1][0] = {0.001, 0.0, 0.0};  // masked: the smallest magnitude
+  grid.vectors[1][1] = {50.0, 0.0, 0.0};   // masked: the largest
+  std::vector<std::uint8_t> mask{0, 0, 1, 1};
+  PictureCells cells = pictureCells(grid);
+  cells.mask = LicMask::kCells;
+  cells.maskCells = mask.data();
+  cells.maxMagnitude = 2.0;  // as the run computes it over the unmasked cells
+  ColoringOptions log;
+  log.logScale = true;
+  ColorRange range = colorRange(log, cells);
+  EXPECT_EQ(range.low, std::log10(1.0));
+  EXPECT_EQ(range.high, std::log10(2.0));
+  ColoringOptions scalar;
+  scalar.color = ColorSource::kScalar;
+  scalar.scalar = {3.0, 4.0, -100.0, 100.0};
+  range = colorRange(scalar, cells);
+  EXPECT_EQ(range.low, 3.0);
+  EXPECT_EQ(range.high, 4.0);
+  scalar.logScale = true;
+  scalar.scalar = {3.0, 4.0, 0.5, 100.0};
+  range = colorRange(scalar, cells);
+  EXPECT_EQ(range.low, std::log10(3.0));
+  EXPECT_EQ(range.high, std::log10(4.0));
+  // The same limits without the mask: the masked cells' values do count then.
+  range = colorRange(scalar, pictureCells(grid));
+  EXPECT_EQ(range.low, std::log10(0.5));
+  EXPECT_EQ(largestColoringMagnitude(grid, LicMask::kCells, mask), 2.0);
+  EXPECT_EQ(largestColoringMagnitude(grid, LicMask::kNone, {}), 50.0);
 }
 
 // One cell: magnitude 0 (the classic map's grey 100) at intensity 51 (s = 0.2).

@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 
 import fastlic
+import fields
 from fields import analytic_field, noise, read_run_inputs, run_runner, write_run_inputs
 
 
@@ -37,7 +38,22 @@ def still():
 def test_render_gives_the_runners_pixels(make_field, runner, tmp_path):
     u, v, texture = make_field()
     write_run_inputs(tmp_path, u, v, texture)
-    np.testing.assert_array_equal(fastlic.render(u, v, texture), run_runner(runner, tmp_path))
+    fixed = run_runner(runner, tmp_path)
+    picture = fastlic.render(u, v, texture)
+    if make_field is not odd_values:
+        np.testing.assert_array_equal(picture, fixed)
+        return
+    # With infinite magnitudes the fixed run keeps its rule (the largest magnitude infinite, every
+    # cell at the bottom of the map); the options run and the module take the range over the
+    # finite magnitudes, and put the infinite ones at its top.
+    done = subprocess.run([runner, "--vectors", fields.VECTOR_FILE, "--texture",
+                           fields.TEXTURE_FILE, "--size", "256x256"], cwd=tmp_path,
+                          capture_output=True, check=True)
+    np.testing.assert_array_equal(picture, read_ppm(done.stdout))
+    np.testing.assert_array_equal(fixed[..., 0], fixed[..., 2])  # grey: the map's bottom
+    assert np.count_nonzero(picture[..., 0] != picture[..., 2]) > 10000
+    top = picture[17 * 2 + 3, 31 * 2 + 5]  # inf
+    assert top[0] == 0 and top[1] == 0 and top[2] > 0, top
 
 
 def test_the_sample_generators_files_read_as_v_then_u(runner, sample_program, tmp_path):

@@ -170,3 +170,40 @@ def test_keywords_of_the_wrong_kind(keywords, error):
     name = next(iter(keywords))
     with pytest.raises(error, match=name):
         fastlic.render(*field(), **keywords)
+
+
+@pytest.mark.parametrize("odd", [1e200, np.inf, -np.inf])
+def test_one_overflowing_vector_does_not_flatten_the_picture(odd):
+    u, v, texture = field()
+    plain = fastlic.render(u, v, texture)
+    u2 = u.copy()
+    u2[7, 9] = odd
+    picture = fastlic.render(u2, v, texture)
+    # Only the cells whose streaks pass the odd vector change; the colours of the rest keep the
+    # range of the finite magnitudes.
+    changed = np.any(picture != plain, axis=-1)
+    assert changed.sum() < 0.05 * ROWS * COLS, changed.sum()
+    # It is the strongest cell, so it takes the map's top (the classic map's blue).
+    r, g, b = picture[7, 9]
+    assert r == 0 and g == 0 and b > 0, picture[7, 9]
+    viridis = fastlic.render(u2, v, texture, cmap="viridis", contrast="none")
+    top = fastlic.render(u2, v, texture, cmap="viridis", vmin=0, vmax=1e-300)
+    np.testing.assert_array_equal(viridis[7, 9], top[7, 9])
+
+
+def test_limits_from_the_data_skip_masked_cells():
+    u, v, texture = field()
+    mask = np.zeros((ROWS, COLS), bool)
+    mask[:5] = True
+    scalar = np.linspace(1.0, 2.0, ROWS * COLS).reshape(ROWS, COLS)
+    scalar[:5] = 1e-6  # masked: would set the log bottom
+    speed = np.hypot(u, v)
+    u2 = u.copy()
+    u2[:5] *= 1e-6  # masked: the smallest magnitudes
+    for keywords, expected in [
+            ({"color": scalar, "log": True}, {"vmin": scalar[5:].min(), "vmax": scalar.max()}),
+            ({"log": True}, {"vmin": np.hypot(u2, v)[5:].min(), "vmax": speed[5:].max()}),
+            ({"color": scalar}, {"vmin": scalar[5:].min(), "vmax": scalar.max()})]:
+        got = fastlic.render(u2, v, texture, mask=mask, **keywords)
+        given = fastlic.render(u2, v, texture, mask=mask, **keywords, **expected)
+        np.testing.assert_array_equal(got, given)
