@@ -211,21 +211,21 @@ void FileFieldSource::readTexture(RegGrid& grid) {
     }
     return;
   }
-  if (!files_.floatTexture) {
-    readText(input, static_cast<long long>(grid.rows) * grid.cols, "texture values",
-             files_.textOnly, warnings_, Role::kTexture,
-             [&](std::istream& in) { return readTextureStream(in, grid); });
-    return;
-  }
   readText(input, static_cast<long long>(grid.rows) * grid.cols, "texture values", files_.textOnly,
-           warnings_, Role::kTexture,
-           [&](std::istream& in) { return readRealTextureStream(in, grid); });
+           warnings_, Role::kTexture, [&](std::istream& in) {
+             return readTextTexture(in, grid, files_.floatTexture, input.path);
+           });
+}
+
+long long readTextTexture(std::istream& in, RegGrid& grid, bool real, const std::string& path) {
+  if (!real) return readTextureStream(in, grid);
+  const long long count = readRealTextureStream(in, grid);
   // Read as they are, so one value that is not finite would spread through every mean it enters.
   for (int i = 0; i < grid.rows; ++i) {
     for (int j = 0; j < grid.cols; ++j) {
       const double value = grid.realTexture[i][j];
       if (std::isfinite(value)) continue;
-      throw InputError(Kind::kBadContent, Role::kTexture, input.path,
+      throw InputError(Kind::kBadContent, Role::kTexture, path,
                        "texture value [" + std::to_string(i) + ", " + std::to_string(j) + "] is " +
                            (std::isnan(value) ? "nan"
                             : value > 0       ? "inf"
@@ -233,6 +233,7 @@ void FileFieldSource::readTexture(RegGrid& grid) {
                            ": a texture's values must be finite");
     }
   }
+  return count;
 }
 
 }  // namespace fastlic

@@ -31,6 +31,12 @@ struct FieldFiles {
   bool textOnly = false;
 };
 
+/// Reads a text texture into grid as a single field's run does: "%d" integers, or with real
+/// "%lf" decimals into the grid's realTexture, each of which must be finite. Returns how many
+/// values were read in full. Throws InputError (kBadContent) naming path and the first value,
+/// in row-major order, that is not finite.
+long long readTextTexture(std::istream& in, RegGrid& grid, bool real, const std::string& path);
+
 /// A field read from files: opens them and reads .npy headers when constructed, so that a bad
 /// input is reported before anything long starts, and reads the values in load. The shape comes
 /// from the .npy inputs and the given size, which must all agree.

@@ -149,10 +149,6 @@ FieldStack::FieldStack(const FieldFiles& files) : files_(files) {
     throw InputError(Kind::kBadContent, Role::kTexture, texture.path, what);
   };
   const NpyHeader& textureHeader = texture.header;
-  if (textureHeader.kind != 'i' && textureHeader.kind != 'u') {
-    refuseTexture("dtype '" + textureHeader.descr +
-                  "' cannot hold a texture: it must be an integer type");
-  }
   const std::size_t dimensions = textureHeader.shape.size();
   if (dimensions != 2 && dimensions != 3) {
     refuseTexture("shape " + shapeText(textureHeader) +
@@ -177,6 +173,14 @@ FieldStack::FieldStack(const FieldFiles& files) : files_(files) {
     }
     texture.frameHeader = textureHeader;
     texture.frameHeader.shape = {shape_.rows, shape_.cols};
+  }
+  // Each frame's texture is read as a single field's would be, so the same dtypes go.
+  try {
+    (void)npyTextureShape(dimensions == 3 ? texture.frameHeader : textureHeader);
+  } catch (const NpyError& error) {
+    refuseTexture(error.what());
+  }
+  if (dimensions == 3) {
     texture.frameBytes = static_cast<std::uint64_t>(shape_.rows) *
                          static_cast<std::uint64_t>(shape_.cols) *
                          static_cast<std::uint64_t>(textureHeader.itemSize);
@@ -263,6 +267,11 @@ void FieldStack::readTexture(long long k, RegGrid& grid, std::string& warnings) 
     std::memcpy(grid.texture.data(), sharedTexture_.get(), cells * sizeof(int));
     return;
   }
+  if (!sharedRealTexture_.empty()) {
+    grid.useRealTexture();
+    std::memcpy(grid.realTexture.data(), sharedRealTexture_.data(), cells * sizeof(double));
+    return;
+  }
   // A shared texture is read into the first frame loaded and kept for the others.
   seekFrame(texture, 0, Role::kTexture);
   if (texture.npy) {
@@ -272,15 +281,20 @@ void FieldStack::readTexture(long long k, RegGrid& grid, std::string& warnings) 
       throw InputError(Kind::kBadContent, Role::kTexture, texture.path, error.what());
     }
   } else {
-    const long long count = readTextureStream(texture.stream, grid);
+    const long long count =
+        readTextTexture(texture.stream, grid, files_.floatTexture, texture.path);
     if (texture.stream.bad()) {
       throw InputError(Kind::kCannotOpen, Role::kTexture, texture.path, "read error");
     }
     warnings +=
         shortFileWarning(texture.path, count, static_cast<long long>(cells), "texture values");
   }
-  sharedTexture_ = std::make_unique<int[]>(cells);
-  std::memcpy(sharedTexture_.get(), grid.texture.data(), cells * sizeof(int));
+  if (grid.hasRealTexture()) {
+    sharedRealTexture_.assign(grid.realTexture.data(), grid.realTexture.data() + cells);
+  } else {
+    sharedTexture_ = std::make_unique<int[]>(cells);
+    std::memcpy(sharedTexture_.get(), grid.texture.data(), cells * sizeof(int));
+  }
 }
 
 }  // namespace fastlic

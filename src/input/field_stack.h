@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fastlic/input/field_files.h"
 #include "fastlic/input/field_source.h"
@@ -18,7 +19,9 @@ bool isFieldStack(const std::string& vectorsPath);
 /// float64, in C order, rendered frame by frame: each frame's field is read when it is loaded,
 /// by seeking to its slice, so that memory holds one frame and never the stack. The texture is
 /// shared by every frame (noise from a seed, a text file or a .npy array (rows, cols), read once
-/// and kept: 4 bytes per cell) or given per frame (a .npy array (frames, rows, cols) in C order).
+/// and kept: 4 bytes per cell, 8 for real values) or given per frame (a .npy array (frames, rows,
+/// cols) in C order). Every input is read as a single field's: integer or float .npy textures,
+/// and a text texture as integers or, with floatTexture, as decimals.
 ///
 /// A stack in Fortran order is refused: its frames are interleaved element by element through
 /// the whole file, so a frame could only be gathered by reading the entire stack.
@@ -61,8 +64,10 @@ class FieldStack {
   long long frames_ = 0;
   GridShape shape_;
   std::string shapeWhat_;
-  // A texture shared by every frame, kept once read.
+  // A texture shared by every frame, kept once read: integers, or real values (a float .npy, or
+  // text read as decimals).
   std::unique_ptr<int[]> sharedTexture_;
+  std::vector<double> sharedRealTexture_;
 };
 
 }  // namespace fastlic

@@ -178,6 +178,50 @@ def test_a_stack_gives_the_runners_frames(texture_kind, runner, tmp_path):
     assert not (tmp_path / "frame04.ppm").exists()
 
 
+
+@pytest.mark.parametrize("kind", ["float64 npy", "float32 npy per frame", "int16 npy per frame",
+                                  "decimal text", "integer text"])
+def test_each_frame_of_a_stack_reads_its_texture_as_a_single_field_would(kind, runner, tmp_path):
+    frames, rows, cols = 3, 12, 17
+    u, v = stack((frames,))
+    u, v = u[:, :rows, :cols], v[:, :rows, :cols]
+    np.save(tmp_path / "series.npy", np.stack([v, u], axis=-1))
+    rng = np.random.default_rng(8)
+    per_frame = "per frame" in kind
+    values = rng.uniform(0, 255, (frames, rows, cols) if per_frame else (rows, cols))
+    flags = []
+    if kind == "float64 npy":
+        np.save(tmp_path / "t.npy", values)
+    elif kind == "float32 npy per frame":
+        np.save(tmp_path / "t.npy", values.astype(np.float32))
+    elif kind == "int16 npy per frame":
+        np.save(tmp_path / "t.npy", values.astype(np.int16))
+    else:
+        decimal = kind == "decimal text"
+        np.savetxt(tmp_path / "t.npy", values.ravel(), fmt="%.17g" if decimal else "%d")
+        flags = ["--float-texture"] if decimal else []
+    done = subprocess.run([runner, "--vectors", "series.npy", "--texture", "t.npy", *flags,
+                           "-o", "s%d.npy"], cwd=tmp_path, capture_output=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stderr == b""
+    for k in range(frames):
+        np.save(tmp_path / "one.npy", np.stack([v[k], u[k]], axis=-1))
+        texture = "t.npy"
+        if per_frame:
+            np.save(tmp_path / "tk.npy", np.load(tmp_path / "t.npy")[k])
+            texture = "tk.npy"
+        single = subprocess.run([runner, "--vectors", "one.npy", "--texture", texture, *flags,
+                                 "-o", "one-out.npy"], cwd=tmp_path, capture_output=True)
+        assert single.returncode == 0, single.stderr
+        np.testing.assert_array_equal(np.load(tmp_path / f"s{k}.npy"),
+                                      np.load(tmp_path / "one-out.npy"), err_msg=f"frame {k}")
+    # Decimals read as decimals: not the integer picture.
+    if kind == "decimal text":
+        subprocess.run([runner, "--vectors", "series.npy", "--texture", "t.npy", "-o",
+                        "i%d.npy"], cwd=tmp_path, check=True, capture_output=True)
+        assert not np.array_equal(np.load(tmp_path / "i0.npy"), np.load(tmp_path / "s0.npy"))
+
+
 # xarray
 
 def data_arrays(xr, leading=(2, 3)):
