@@ -61,7 +61,8 @@ void openSniffed(FileFieldSource::Input& input, Role role) {
   } else if (input.stream.bad()) {
     throw InputError(Kind::kCannotOpen, role, input.path, "cannot read");
   } else {
-    input.stream.clear();  // an empty file is read as a short one
+    input.stream.clear();
+    refuseBinaryFile(input.stream, input.path, role);
   }
 }
 
@@ -79,6 +80,9 @@ void readText(FileFieldSource::Input& input, long long cells, const char* what, 
   if (input.stream.bad() && !textOnly) {
     throw InputError(Kind::kCannotOpen, role, input.path, "read error");
   }
+  // The fixed run renders whatever it read; with options an input of which nothing at all could
+  // be read is a mistake, not a short file.
+  if (count == 0 && !textOnly) refuseUnreadableText(input.path, what, role);
   warnings += shortFileWarning(input.path, count, cells, what);
 }
 

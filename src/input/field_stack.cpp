@@ -45,7 +45,8 @@ void openInput(FieldStack::Input& input, Role role) {
   openInputFile(input.stream, input.path, role);
   if (!startsLikeNpy(input.stream)) {
     if (input.stream.bad()) throw InputError(Kind::kCannotOpen, role, input.path, "cannot read");
-    input.stream.clear();  // an empty text file is read as a short one
+    input.stream.clear();
+    refuseBinaryFile(input.stream, input.path, role);
     return;
   }
   input.npy = true;
@@ -286,6 +287,7 @@ void FieldStack::readTexture(long long k, RegGrid& grid, std::string& warnings) 
     if (texture.stream.bad()) {
       throw InputError(Kind::kCannotOpen, Role::kTexture, texture.path, "read error");
     }
+    if (count == 0) refuseUnreadableText(texture.path, "texture values", Role::kTexture);
     warnings +=
         shortFileWarning(texture.path, count, static_cast<long long>(cells), "texture values");
   }

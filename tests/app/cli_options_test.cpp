@@ -129,6 +129,12 @@ struct Inputs {
     write("map_one_point.txt", "# one\n0 0 0\n");
     write("map_bad_channel.txt", "0 0 0\n255 256 0\n");
     write("map_two_numbers.txt", "0 0 0\n255 255\n");
+    // Inputs that are not text, and text with no value in it.
+    write("field.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\x01'));
+    write("field.nc", std::string("CDF\x01\0\0\0\x02", 8) + "dims");
+    write("nul.txt", std::string("1 2 3\0 4 5", 11));
+    write("empty.txt", "");
+    write("words.txt", "velocity u v\n1 2\n");
     fs::create_directory(dir / "adir");
     fs::create_directory(dir / "adir.png");
     if (support::runIn(dir.path(), quoted(kSample) + " . saddle 9").exitStatus != 0) {
@@ -438,6 +444,22 @@ std::vector<BadCase> badCases() {
        2, "--cmap: a 16-bit grey PNG has no colours"},
       {"colours_for_npy_intensities", "--vectors v8c.npy --noise 1 --floor 0.5 -o new.npy", 2,
        "--floor: a .npy file of the intensities has no colours"},
+      {"texture_a_png_image", "--vectors v8c.npy --texture field.png" + picture, 1,
+       "field.png: looks like a PNG image, not text or a .npy array"},
+      {"vectors_a_png_image", "--vectors field.png --noise 1 --size 37x53" + picture, 1,
+       "field.png: looks like a PNG image, not text or a .npy array"},
+      {"vectors_a_netcdf_file", "--vectors field.nc --noise 1 --size 37x53" + picture, 1,
+       "field.nc: looks like a NetCDF file, not text or a .npy array"},
+      {"texture_with_a_nul_byte", "--vectors v8c.npy --texture nul.txt" + picture, 1,
+       "nul.txt: looks like a binary file (a NUL byte at offset 5), not text or a .npy array"},
+      {"texture_empty", "--vectors v8c.npy --texture empty.txt" + picture, 1,
+       "empty.txt: no texture values could be read: it is empty or does not start with decimal "
+       "numbers separated by white space"},
+      {"vectors_without_a_number", "--vectors words.txt --noise 1 --size 37x53" + picture, 1,
+       "words.txt: no vector pairs could be read: it is empty or does not start with decimal "
+       "numbers separated by white space"},
+      {"float_texture_empty", "--vectors v8c.npy --texture empty.txt --float-texture" + picture,
+       1, "empty.txt: no texture values could be read"},
       {"scalar_of_the_wrong_shape",
        "--vectors v8c.npy --noise 1 --color q_wrong_shape.npy" + picture, 1,
        "--color q_wrong_shape.npy: shape (53, 37) differs from the grid's 37 x 53"},
