@@ -53,6 +53,20 @@ void validateColoringOptions(const ColoringOptions& options, int rows, int cols)
   } else {
     (void)paletteFor(options);  // throws for a name it does not know
   }
+  if (options.color == ColorSource::kNone) {
+    // Without colour values these would be silently dropped: the user meant something else.
+    const char* idle = !options.colormapPoints.empty() || options.colormap != "classic" ? "colormap"
+                       : options.vmin                                                  ? "vmin"
+                       : options.vmax                                                  ? "vmax"
+                       : options.logScale                                              ? "log"
+                       : options.centered                                              ? "centered"
+                                                                                       : nullptr;
+    if (idle != nullptr) {
+      refuse(std::string(idle) +
+             ": has no effect with color none, which maps no values to colours (the picture is "
+             "the intensity as grey)");
+    }
+  }
   if (options.vmin && !std::isfinite(*options.vmin)) {
     refuse("vmin: " + shown(*options.vmin) + " is not a finite number");
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -287,9 +288,42 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kTooLarge = " is too large: (rows + 64) x (cols + 64) must not exceed 2147483647";
 
+// Every option that takes a value, given an empty one (an unset shell variable), and the
+// options that do nothing in the combination given: each would otherwise render as if left out.
+std::vector<BadCase> emptyAndIdleCases() {
+  const std::string base = "--vectors v8c.npy --noise 1 -o old.png ";
+  std::vector<BadCase> cases;
+  for (const char* option :
+       {"--mask", "--half-length", "--centres", "--threshold", "--step", "--iterations",
+        "--boundary", "--boundary-rows", "--boundary-cols", "--kernel", "--vmin", "--vmax",
+        "--floor", "--background", "--color", "--cmap", "--contrast"}) {
+    std::string name = std::string("empty_") + (option + 2);
+    std::replace(name.begin(), name.end(), '-', '_');
+    cases.push_back({name, base + option + " ''", 2,
+                     std::string(option) + ": the value is empty (an unset shell variable?)"});
+  }
+  cases.push_back({"empty_texture", "--vectors v8c.npy --texture '' -o old.png", 2,
+                   "--texture: the value is empty (an unset shell variable?)"});
+  for (const auto& [flag, name] :
+       {std::pair{"--cmap viridis", "colormap"}, {"--vmin 0.5", "vmin"}, {"--vmax 2", "vmax"},
+        {"--log", "log"}, {"--centered", "centered"}}) {
+    const std::string option = std::string(flag).substr(0, std::string(flag).find(' '));
+    cases.push_back({"idle_" + std::string(name) + "_with_color_none",
+                     base + "--color none " + flag, 2,
+                     option + ": has no effect with color none, which maps no values to colours"});
+  }
+  cases.push_back(
+      {"idle_boundary", base + "--boundary closed --boundary-rows closed --boundary-cols periodic",
+       2,
+       "--boundary: has no effect with both --boundary-rows and --boundary-cols, which set each "
+       "axis"});
+  return cases;
+}
+
 std::vector<BadCase> badCases() {
   const std::string picture = " -o old.png";
-  return {
+  std::vector<BadCase> cases = emptyAndIdleCases();
+  std::vector<BadCase> others = {
       {"unknown_option", "--bogus", 2, "The following argument was not expected: --bogus"},
       {"stray_argument", "v.txt", 2, "The following argument was not expected: v.txt"},
       {"no_vectors", "--noise 1" + picture, 2,
@@ -480,6 +514,8 @@ std::vector<BadCase> badCases() {
        "--vectors v8c.npy --noise 1 --cmap map_two_numbers.txt" + picture, 1,
        "--cmap map_two_numbers.txt: line 2: '255 255' is not three numbers \"r g b\" on 0 to 255"},
   };
+  cases.insert(cases.end(), others.begin(), others.end());
+  return cases;
 }
 
 class BadOptionsTest : public ::testing::TestWithParam<BadCase> {};

@@ -124,7 +124,7 @@ TEST(ColoringTest, MaskedAndNaNScalarCellsTakeTheBackgroundAndAreTransparent) {
     options.color = c.source;
     options.alpha = c.alpha;
     options.background = {10, 20, 30};
-    options.colormap = "viridis";
+    if (c.source != ColorSource::kNone) options.colormap = "viridis";
     if (c.source == ColorSource::kScalar) {
       options.scalar.assign(12, 5.0);
       options.scalar[5] = kNan;  // cell (1, 1)

@@ -207,3 +207,22 @@ def test_limits_from_the_data_skip_masked_cells():
         got = fastlic.render(u2, v, texture, mask=mask, **keywords)
         given = fastlic.render(u2, v, texture, mask=mask, **keywords, **expected)
         np.testing.assert_array_equal(got, given)
+
+
+@pytest.mark.parametrize("keywords, name", [
+    ({"cmap": "viridis"}, "cmap"), ({"cmap": [[0, 0, 0], [255, 255, 255]]}, "cmap"),
+    ({"vmin": 0.1}, "vmin"), ({"vmax": 3}, "vmax"), ({"log": True}, "log"),
+    ({"centered": True}, "centered")])
+def test_a_keyword_without_effect_beside_color_none_is_refused(keywords, name, runner, tmp_path):
+    u, v, texture = field()
+    with pytest.raises(ValueError, match=f"^{name}: has no effect with color none"):
+        fastlic.render(u, v, texture, color="none", **keywords)
+    # The runner says the same of its flag.
+    np.save(tmp_path / "f.npy", np.stack([v, u], -1))
+    flag = {"cmap": ["--cmap", "viridis"], "vmin": ["--vmin", "0.1"], "vmax": ["--vmax", "3"],
+            "log": ["--log"], "centered": ["--centered"]}[name]
+    done = subprocess.run([runner, "--vectors", "f.npy", "--noise", "1", "--color", "none", *flag,
+                           "-o", "p.png"], cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 2
+    assert done.stderr.startswith(f"fastlic: {flag[0]}: has no effect with color none")
+    assert not (tmp_path / "p.png").exists()

@@ -698,6 +698,23 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   } catch (const CLI::ParseError& error) {
     return reportUsageError(error.what());
   }
+  // An unset shell variable reaches us as an empty value, which would otherwise read as the
+  // option left out.
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_expected_min() < 1 || option->count() == 0) continue;
+    for (const std::string& value : option->results()) {
+      if (value.empty()) {
+        return reportUsageError(option->get_name() +
+                                ": the value is empty (an unset shell variable?)");
+      }
+    }
+  }
+  if (app.count("--boundary") > 0 && app.count("--boundary-rows") > 0 &&
+      app.count("--boundary-cols") > 0) {
+    return reportUsageError(
+        "--boundary: has no effect with both --boundary-rows and --boundary-cols, which set each "
+        "axis");
+  }
   if (isa == "list") return printAndExit(isaList());
   // Checked here rather than by the parser, which would report them before an unknown option.
   if (vectorsOption->count() == 0) {
