@@ -122,28 +122,11 @@ void readContrast(const py::handle& contrast, ColoringOptions& options) {
   if (!py::isinstance<py::str>(contrast)) {
     throw py::type_error(std::string(expected) + "; got " + typeName(contrast));
   }
-  const auto text = contrast.cast<std::string>();
-  if (text == "none") return;
-  if (text == "equalize") {
-    options.contrast = Contrast::kEqualize;
-    return;
+  try {
+    parseContrast(contrast.cast<std::string>(), options);
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(std::string(error.what()) + "; " + expected);
   }
-  constexpr std::string_view kStretch = "stretch";
-  if (text == kStretch) {
-    options.contrast = Contrast::kStretch;
-    return;
-  }
-  if (text.starts_with("stretch:")) {
-    const std::string percent = text.substr(kStretch.size() + 1);
-    char* end = nullptr;
-    const double value = std::strtod(percent.c_str(), &end);
-    if (!percent.empty() && end == percent.c_str() + percent.size()) {
-      options.contrast = Contrast::kStretch;
-      options.stretchPercent = value;
-      return;
-    }
-  }
-  throw py::value_error(std::string(expected) + "; got '" + text + "'");
 }
 
 void readAlpha(const py::handle& alpha, ColoringOptions& options) {

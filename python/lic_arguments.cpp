@@ -202,8 +202,11 @@ LicParameters licParameters(const LicArguments& arguments, const RegGrid& grid,
   } else if (lic.kernel == LicKernelShape::kWeights) {
     lic.halfLength = std::max(1, static_cast<int>(lic.weights.size() / 2));
   }
-  lic.centres = intArgument(arguments.centres, "centres");
-  lic.threshold = intArgument(arguments.threshold, "threshold");
+  // None: the default, or the preset's.
+  if (!arguments.centres.is_none()) lic.centres = intArgument(arguments.centres, "centres");
+  if (!arguments.threshold.is_none()) {
+    lic.threshold = intArgument(arguments.threshold, "threshold");
+  }
   lic.step = realArgument(arguments.step, "step");
   readBoundary(arguments.boundary, lic);
   readMask(arguments.mask, grid, joinedMasks, lic);

@@ -114,17 +114,20 @@ enum class Product { kIntensity, kPicture };
 // The one call into the engine: the grid already holds the arrays, and render does the rest
 // without the interpreter lock, asking for it back only to look for a signal.
 // preset= over the convolution's keywords: None leaves them as they are; "fast" takes
-// fastPreset()'s centres and threshold, which must then be left at their defaults.
-void applyPreset(const py::handle& preset, LicParameters& lic) {
+// fastPreset()'s centres and threshold, which must then not be given, as in the runner (even at
+// the values the defaults have: the call would not mean what it says).
+void applyPreset(const py::handle& preset, const py::handle& centres, const py::handle& threshold,
+                 LicParameters& lic) {
   if (preset.is_none()) return;
   if (!py::isinstance<py::str>(preset) || preset.cast<std::string>() != "fast") {
     throw py::value_error("preset must be None or 'fast'; got " +
                           py::repr(preset).cast<std::string>());
   }
-  const LicParameters defaults;
-  if (lic.centres != defaults.centres || lic.threshold != defaults.threshold) {
-    throw py::value_error(
-        "preset: 'fast' sets centres and threshold; leave them at their defaults");
+  for (const auto& [given, name] : {std::pair{centres, "centres"}, {threshold, "threshold"}}) {
+    if (!given.is_none()) {
+      throw py::value_error(std::string("preset: 'fast' sets centres and threshold: ") + name +
+                            " cannot be given too");
+    }
   }
   const LicParameters fast = fastPreset();
   lic.centres = fast.centres;
@@ -202,7 +205,7 @@ py::array lic(const py::object& u, const py::object& v, const py::object& textur
   TunedField field = readTunedField(
       u, v, texture, seed,
       {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
-  applyPreset(preset, field.lic);
+  applyPreset(preset, centres, threshold, field.lic);
   return runEngine(std::move(field.grid), std::move(field.lic), executionOptions(threads, isa),
                    Product::kIntensity);
 }
@@ -216,7 +219,7 @@ py::array render(const py::object& u, const py::object& v, const py::object& tex
   TunedField field = readTunedField(
       u, v, texture, seed,
       {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
-  applyPreset(preset, field.lic);
+  applyPreset(preset, centres, threshold, field.lic);
   ColoringOptions options = coloringArguments(coloring, field.grid->rows, field.grid->cols);
   return runEngine(std::move(field.grid), std::move(field.lic), executionOptions(threads, isa),
                    Product::kPicture, std::move(options));

@@ -30,8 +30,8 @@ from . import _core, _frames
 __all__ = ["lic", "render", "animate", "animation_weights", "available_isas", "colormaps"]
 
 
-def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=None, centres=9,
-        threshold=12, step=0.5, kernel="box", boundary="periodic", mask=None, headless=False,
+def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=None, centres=None,
+        threshold=None, step=0.5, kernel="box", boundary="periodic", mask=None, headless=False,
         iterations=1, preset=None):
     """Line integral convolution of a texture along the field (u, v).
 
@@ -68,7 +68,7 @@ def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=Non
         None (the default): the parameters as given. "fast": the fast settings, centres=20
         and threshold=2 (results along more of each streamline, a lower threshold), about
         half the work for a picture whose intensities correlate above 0.95 with the
-        default's; centres and threshold must then be left at their defaults.
+        default's; centres and threshold must then not be given (as in the runner).
     isa : str, keyword-only
         The instruction set the pass runs with: "auto" (the fastest this processor
         offers), "avx512", "avx2", "sse2", "portable" (plain code) or "lookup" (the
@@ -84,12 +84,12 @@ def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=Non
     half_length : int or None
         K, 1 to 1000: a result at a streamline centre averages the samples K steps either
         side of it. None: 10, or the half-length a weight array implies.
-    centres : int
+    centres : int or None
         C, 0 to 1000: results recorded on each side of the seed; the tracer takes K + C
-        steps each way.
-    threshold : int
+        steps each way. None (the default): 9, or the preset's.
+    threshold : int or None
         T, 1 to 1000000: a cell seeds a streamline while fewer results than T are
-        recorded in it.
+        recorded in it. None (the default): 12, or the preset's.
     step : float
         The tracer's step length in cells, finite, above 0 and at most 1e6.
     kernel : str or array_like
@@ -153,7 +153,8 @@ def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=Non
 
 def render(u, v, texture=None, *, seed=1, threads=None, isa="auto",
            # The convolution, as for lic().
-           half_length=None, centres=9, threshold=12, step=0.5, kernel="box", boundary="periodic",
+           half_length=None, centres=None, threshold=None, step=0.5, kernel="box",
+           boundary="periodic",
            mask=None, headless=False, iterations=1, preset=None,
            # Colouring (fastlic.colormaps() lists the maps; docs/colouring.md has the rules).
            color="magnitude", cmap="classic", vmin=None, vmax=None, log=False, centered=False,
@@ -293,8 +294,9 @@ def animation_weights(frame, frames, half_length=10, ripple_period=10):
 
 
 def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture=False, seed=1,
-            threads=1,
-            isa="auto", half_length=None, centres=9, threshold=12, step=0.5, boundary="periodic",
+            threads=None,
+            isa="auto", half_length=None, centres=None, threshold=None, step=0.5,
+            boundary="periodic",
             mask=None, headless=False, iterations=1, **coloring):
     """A loop of N frames of the field (u, v) in which the noise flows along the streamlines.
 

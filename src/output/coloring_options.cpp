@@ -1,9 +1,11 @@
 #include "fastlic/output/coloring_options.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "fastlic/output/colormap_tables.h"
 #include "fastlic/output/palette.h"
@@ -105,6 +107,30 @@ void validateColoringOptions(const ColoringOptions& options, int rows, int cols)
   }
   if (!(options.floor >= 0.0 && options.floor <= 1.0)) {
     refuse("floor: " + shown(options.floor) + " is outside 0 to 1");
+  }
+}
+
+void parseContrast(std::string_view text, ColoringOptions& options) {
+  constexpr std::string_view kStretch = "stretch:";
+  if (text == "none") {
+    options.contrast = Contrast::kNone;
+  } else if (text == "equalize") {
+    options.contrast = Contrast::kEqualize;
+  } else if (text == "stretch") {
+    options.contrast = Contrast::kStretch;
+  } else if (text.starts_with(kStretch)) {
+    std::string_view percent = text.substr(kStretch.size());
+    if (percent.size() > 1 && percent.front() == '+') percent.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(percent.data(), percent.data() + percent.size(), value);
+    if (percent.empty() || error != std::errc() || end != percent.data() + percent.size()) {
+      refuse("contrast: '" + std::string(text) + "': P of stretch:P is not a number");
+    }
+    options.contrast = Contrast::kStretch;
+    options.stretchPercent = value;
+  } else {
+    refuse("contrast: '" + std::string(text) + "' is not none, stretch, stretch:P or equalize");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fastlic {
@@ -95,5 +96,12 @@ std::vector<std::string> colormapNames();
 /// kScalar) that does not hold rows * cols values. The checks that need the values (log with no
 /// positive value) are made by colorRange.
 void validateColoringOptions(const ColoringOptions& options, int rows, int cols);
+
+/// Sets options.contrast (and stretchPercent) from its words, the same for every front end:
+/// "none", "stretch", "stretch:P" or "equalize", P a decimal number spelt in full (an optional
+/// sign, digits, point and exponent; no white space, no hexadecimal). Throws
+/// std::invalid_argument starting "contrast: " otherwise; P's range is validateColoringOptions's
+/// to check.
+void parseContrast(std::string_view text, ColoringOptions& options);
 
 }  // namespace fastlic

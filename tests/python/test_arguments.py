@@ -5,6 +5,7 @@ import ast
 import inspect
 import pathlib
 import pydoc
+import subprocess
 
 import numpy as np
 import pytest
@@ -246,3 +247,40 @@ def test_signature_matches_the_stub(function):
     parts += ["*"] + [f"{a.arg}={ast.literal_eval(d)!r}"
                       for a, d in zip(stub.kwonlyargs, stub.kw_defaults)]
     assert f"{function.__name__}({', '.join(parts)})" in shown_by_help
+
+
+def test_shared_keywords_have_one_default_in_every_call():
+    calls = [fastlic.lic, fastlic.render, fastlic.animate]
+    shared = set.intersection(*(set(inspect.signature(c).parameters) for c in calls))
+    assert {"threads", "centres", "threshold", "seed", "isa"} <= shared
+    for name in shared - {"u", "v", "texture"}:
+        defaults = {inspect.signature(c).parameters[name].default for c in calls}
+        assert len(defaults) == 1, (name, defaults)
+
+
+@pytest.mark.parametrize("keywords, flags, name", [
+    ({"preset": "fast", "centres": 9}, ["--preset", "fast", "--centres", "9"], "centres"),
+    ({"preset": "fast", "threshold": 12}, ["--preset", "fast", "--threshold", "12"], "threshold"),
+    ({"contrast": "stretch:0x10"}, ["--contrast", "stretch:0x10"], "contrast"),
+    ({"contrast": "stretch: 5"}, ["--contrast", "stretch: 5"], "contrast"),
+    ({"contrast": "stretch:5 "}, ["--contrast", "stretch:5 "], "contrast"),
+])
+def test_the_runner_and_the_module_refuse_the_same_words(keywords, flags, name, runner, tmp_path):
+    u = np.ones((6, 7))
+    v = np.zeros((6, 7))
+    with pytest.raises(ValueError, match=name):
+        fastlic.render(u, v, **keywords)
+    np.save(tmp_path / "f.npy", np.stack([v, u], -1))
+    done = subprocess.run([runner, "--vectors", "f.npy", "--noise", "1", *flags, "-o", "p.png"],
+                          cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 2, done.stderr
+    assert name in done.stderr.splitlines()[0]
+
+
+def test_the_same_words_are_taken_by_both():
+    u = np.ones((6, 7))
+    v = np.zeros((6, 7))
+    fast = fastlic.lic(u, v, preset="fast")
+    np.testing.assert_array_equal(fast, fastlic.lic(u, v, centres=20, threshold=2))
+    np.testing.assert_array_equal(fastlic.render(u, v, contrast="stretch:+5"),
+                                  fastlic.render(u, v, contrast=("stretch", 5)))

@@ -374,20 +374,10 @@ std::optional<std::string> applyColoringFlags(const ColoringFlags& flags, RunOpt
   coloring.logScale = flags.logScale;
   coloring.centered = flags.centered;
 
-  const std::string_view contrast = flags.contrast;
-  if (contrast == "equalize") {
-    coloring.contrast = Contrast::kEqualize;
-  } else if (contrast == "stretch" || contrast.starts_with("stretch:")) {
-    coloring.contrast = Contrast::kStretch;
-    if (contrast != "stretch") {
-      const std::optional<double> percent = decimal(contrast.substr(std::strlen("stretch:")));
-      if (!percent) {
-        return "--contrast: '" + flags.contrast + "': P of stretch:P is not a number";
-      }
-      coloring.stretchPercent = *percent;
-    }
-  } else if (contrast != "none") {
-    return "--contrast: '" + flags.contrast + "' is not none, stretch, stretch:P or equalize";
+  try {
+    parseContrast(flags.contrast, coloring);
+  } catch (const std::invalid_argument& error) {
+    return withColoringFlag(error.what());
   }
 
   if (!flags.floor.empty()) {
