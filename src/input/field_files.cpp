@@ -4,6 +4,7 @@
 #include <istream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "fastlic/input/field_reader.h"
 #include "fastlic/input/input_error.h"
@@ -194,11 +195,18 @@ void FileFieldSource::readVectors(RegGrid& grid, double& maxMagnitude) {
     } catch (const NpyError& error) {
       throw InputError(Kind::kBadContent, Role::kVectors, input.path, error.what());
     }
-    return;
+  } else {
+    readText(input, static_cast<long long>(grid.rows) * grid.cols, "vector pairs",
+             files_.textOnly, warnings_, Role::kVectors,
+             [&](std::istream& in) { return readVectorStream(in, grid, maxMagnitude); });
   }
-  readText(input, static_cast<long long>(grid.rows) * grid.cols, "vector pairs", files_.textOnly,
-           warnings_, Role::kVectors,
-           [&](std::istream& in) { return readVectorStream(in, grid, maxMagnitude); });
+  if (files_.uvOrder) swapVectorComponents(grid);
+}
+
+void swapVectorComponents(RegGrid& grid) {
+  Vector3D* vectors = grid.vectors.data();
+  const std::size_t cells = grid.vectors.size();
+  for (std::size_t c = 0; c < cells; ++c) std::swap(vectors[c].x, vectors[c].y);
 }
 
 void FileFieldSource::readTexture(RegGrid& grid) {

@@ -26,10 +26,17 @@ struct FieldFiles {
   /// Read a text texture as decimal numbers, sampled as they are (the grid's realTexture), rather
   /// than as integers; each must be finite. A .npy texture's dtype says this itself.
   bool floatTexture = false;
+  /// The vector file holds (u, v) rather than (x, y): its first component ([..., 0], or a text
+  /// pair's first number) is across the picture, along the columns, and its second down it, the
+  /// order of the Python module's lic(u, v).
+  bool uvOrder = false;
   /// Read both files as text whatever they hold, and take an unreadable file as one that cannot
   /// be opened, as the fixed run does.
   bool textOnly = false;
 };
+
+/// Swaps every vector's two components: a field read in (u, v) order becomes the grid's (x, y).
+void swapVectorComponents(RegGrid& grid);
 
 /// Reads a text texture into grid as a single field's run does: "%d" integers, or with real
 /// "%lf" decimals into the grid's realTexture, each of which must be finite. Returns how many

@@ -244,6 +244,7 @@ void FieldStack::readFrame(long long k, RegGrid& grid, double& maxMagnitude,
     throw InputError(Kind::kBadContent, Role::kVectors, vectors.path,
                      frameText(k) + ": " + error.what());
   }
+  if (files_.uvOrder) swapVectorComponents(grid);
   readTexture(k, grid, warnings);
 }
 

@@ -100,3 +100,27 @@ def test_render_gives_the_runners_pixels_at_any_shape(rows, cols, form, runner, 
                           capture_output=True, check=True)
     expected = read_ppm(done.stdout)
     np.testing.assert_array_equal(fastlic.render(u, v, seed=11), expected)
+
+
+def test_uv_reads_the_modules_order(runner, tmp_path):
+    u, v = analytic_field(23, 31)
+    texture = noise(23, 31, seed=5)
+    np.save(tmp_path / "t.npy", texture)
+    np.save(tmp_path / "uv.npy", np.stack([u, v], -1))
+    np.save(tmp_path / "vu.npy", np.stack([v, u], -1))
+    np.savetxt(tmp_path / "uv.txt", np.stack([u, v], -1).reshape(-1, 2), fmt="%.17g")
+    expected = fastlic.lic(u, v, texture)
+    for vectors, flags in [("uv.npy", ["--uv"]), ("vu.npy", []),
+                           ("uv.txt", ["--uv", "--size", "23x31"])]:
+        done = subprocess.run([runner, "--vectors", vectors, "--texture", "t.npy", *flags, "-o",
+                               "out.npy"], cwd=tmp_path, capture_output=True)
+        assert done.returncode == 0, done.stderr
+        np.testing.assert_array_equal(np.load(tmp_path / "out.npy"), expected, err_msg=vectors)
+    # A stack reads the same way, frame by frame.
+    np.save(tmp_path / "stack.npy", np.stack([np.stack([u, v], -1)] * 2))
+    subprocess.run([runner, "--vectors", "stack.npy", "--texture", "t.npy", "--uv", "-o",
+                    "s%d.npy"], cwd=tmp_path, check=True, capture_output=True)
+    np.testing.assert_array_equal(np.load(tmp_path / "s1.npy"), expected)
+    # The help names the components by direction, never as an x that runs down the picture.
+    shown = subprocess.run([runner, "--help"], capture_output=True, text=True).stdout
+    assert "DOWN the picture" in shown and "--uv" in shown

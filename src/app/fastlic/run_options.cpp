@@ -35,7 +35,7 @@ constexpr const char* kUsageLines =
     "               [--half-length K] [--centres C] [--threshold T] [--step H]\n"
     "               [--kernel SHAPE|FILE] [--boundary B] [--boundary-rows B]\n"
     "               [--boundary-cols B] [--mask FILE|nan] [--headless]\n"
-    "               [--iterations N] [--float-texture]\n"
+    "               [--iterations N] [--float-texture] [--uv]\n"
     "               [--preset fast]\n"
     "               [--animate N [--ripple-period P]]\n"
     "       fastlic --isa list\n";
@@ -51,11 +51,15 @@ constexpr const char* kHelp =
     "picture to standard output as a plain PPM image.\n"
     "\n"
     "Options:\n"
-    "  --vectors FILE     the vector field, one vector (x, y) per cell, x along the rows\n"
-    "                     (down the picture) and y along the columns (across it):\n"
-    "                     a text file of ROWS x COLS pairs \"x y\" in row-major order, or\n"
-    "                     a NumPy .npy array of float32 or float64 with shape\n"
-    "                     (ROWS, COLS, 2), where [..., 0] is x and [..., 1] is y\n"
+    "  --vectors FILE     the vector field, one vector per cell: a text file of\n"
+    "                     ROWS x COLS pairs in row-major order, or a NumPy .npy array\n"
+    "                     of float32 or float64 with shape (ROWS, COLS, 2). [..., 0]\n"
+    "                     (a pair's first number) is the component DOWN the picture,\n"
+    "                     along the rows; [..., 1] the one ACROSS it, along the\n"
+    "                     columns: np.stack([down, across], -1)\n"
+    "  --uv               the other order: [..., 0] is u, ACROSS the picture, and\n"
+    "                     [..., 1] is v, DOWN it, as in fastlic.lic(u, v), so that\n"
+    "                     np.stack([u, v], -1) reads as it does in Python\n"
     "  --texture FILE     the noise, 0 to 255 per cell: a text file of ROWS x COLS\n"
     "                     integers in row-major order, or a .npy array of any integer\n"
     "                     type or of float32/float64 (sampled as they are) with shape\n"
@@ -451,6 +455,7 @@ struct TuningFlags {
   bool headless = false;
   std::string iterations;
   bool floatTexture = false;
+  bool uvOrder = false;
 };
 
 void addTuningFlags(CLI::App& app, TuningFlags& flags) {
@@ -466,6 +471,7 @@ void addTuningFlags(CLI::App& app, TuningFlags& flags) {
   app.add_flag("--headless", flags.headless);
   app.add_option("--iterations", flags.iterations)->type_name("N");
   app.add_flag("--float-texture", flags.floatTexture);
+  app.add_flag("--uv", flags.uvOrder);
 }
 
 // An optionally signed whole number, saturated to the int range so that the engine's range check
@@ -545,6 +551,7 @@ std::optional<std::string> applyTuningFlags(const TuningFlags& flags, RunOptions
   lic.headless = flags.headless;
 
   options.field.floatTexture = flags.floatTexture;
+  options.field.uvOrder = flags.uvOrder;
   if (flags.floatTexture && options.field.noiseSeed) {
     return std::string("--float-texture: it reads a text --texture FILE; --noise makes whole ") +
            "numbers";
