@@ -17,6 +17,10 @@ import numpy as np
 # The channels of a picture, named for the channel dimension of a DataArray result.
 _CHANNEL_NAMES = {3: ("red", "green", "blue"), 4: ("red", "green", "blue", "alpha")}
 
+# The keywords that take an array with one value per cell of the grid: they follow the grid
+# through every form of frames (sliced for the probe, aligned by name, carried into dask blocks).
+_GRID_KEYWORDS = ("mask", "color")
+
 
 def over_frames(function):
     """function(u, v, texture=None, **keywords) renders one 2-D frame. The function returned takes
@@ -29,6 +33,7 @@ def over_frames(function):
 
     @functools.wraps(function)
     def framewise(u, v, texture=None, *, dims=None, **keywords):
+        _refuse_masked_kernel(keywords.get("kernel"))
         xarray = _loaded_type("xarray", "DataArray")
         if xarray is not None and any(isinstance(a, xarray) for a in (u, v, texture)):
             return _over_data_arrays(framewise, function, u, v, texture, dims, keywords)
@@ -103,10 +108,42 @@ def _is_masked(argument):
     return isinstance(argument, np.ma.MaskedArray)
 
 
-def _probe(function, keywords):
+def _refuse_masked_kernel(kernel):
+    if isinstance(kernel, np.ma.MaskedArray) and np.ma.is_masked(kernel):
+        raise ValueError("kernel: a masked array's masked weights would be read as numbers; give "
+                         "the weights as a plain array (a weight of 0 leaves its sample out)")
+
+
+def _grid_keyword_names(keywords, grid):
+    """The keywords holding an array of one value per cell, checked against the grid (rows,
+    cols): a shape of its own is an error here, where the 1 x 1 probe would misreport it."""
+    names = []
+    for name in _GRID_KEYWORDS:
+        value = keywords.get(name)
+        shape = getattr(value, "shape", None)
+        if shape is None:
+            if isinstance(value, (list, tuple)):
+                shape = np.shape(value)
+            else:
+                continue
+        if tuple(shape) != tuple(grid):
+            raise ValueError(f"{name} must have the field's shape {_shape_text(grid)}; got "
+                             f"{_shape_text(shape)}")
+        names.append(name)
+    return names
+
+
+def _probe(function, keywords, grid):
     """What one frame's result looks like beyond its grid, and its dtype, from a 1 x 1 frame:
-    (channels,) for a picture, () for intensities. The keywords are checked on the way."""
-    one = function(np.zeros((1, 1)), np.zeros((1, 1)), None, **keywords)
+    (channels,) for a picture, () for intensities. The keywords are checked on the way, the
+    per-cell ones on their first cell."""
+    probe_keywords = dict(keywords)
+    for name in _grid_keyword_names(keywords, grid):
+        value = keywords[name]
+        if not hasattr(value, "shape"):
+            value = np.asarray(value)
+        probe_keywords[name] = np.asarray(value[:1, :1])
+    one = function(np.zeros((1, 1)), np.zeros((1, 1)), None, **probe_keywords)
     return one.shape[2:], one.dtype
 
 
@@ -128,15 +165,21 @@ def _eager(function, u, v, texture, keywords):
             result = np.empty(leading + frame.shape, dtype=frame.dtype)
         result[index] = frame
     if result is None:  # no frames: the shape and dtype a frame would have
-        extra, dtype = _probe(function, keywords)
+        extra, dtype = _probe(function, keywords, u.shape[-2:])
         result = np.empty(u.shape + extra, dtype=dtype)
     return result
 
 
-def _render_blocks(u, v, texture=None, *, framewise, per_frame, keywords):
-    """One block of a dask computation: whole frames, rendered eagerly."""
+def _render_blocks(u, v, *rest, framewise, per_frame, has_texture, grid_names, keywords):
+    """One block of a dask computation: whole frames, rendered eagerly. rest holds the texture
+    (when there is one) and then the dask arrays of the per-cell keywords, in grid_names' order,
+    each one whole grid broadcast to the block."""
+    texture = rest[0] if has_texture else None
     if texture is not None and not per_frame:
         texture = texture.reshape(texture.shape[-2:])  # the shared texture, broadcast to the block
+    keywords = dict(keywords)
+    for name, value in zip(grid_names, rest[1:] if has_texture else rest):
+        keywords[name] = value.reshape(value.shape[-2:])
     return framewise(u, v, texture, **keywords)
 
 
@@ -169,12 +212,21 @@ def _lazy(framewise, function, u, v, texture, keywords):
         else:
             # One chunk, one copy in the graph, broadcast to every block.
             arrays.append(da.asarray(texture).rechunk(-1))
-    extra, dtype = _probe(function, keywords)
+    extra, dtype = _probe(function, keywords, u.shape[-2:])
+    # A per-cell keyword that is itself lazy joins the graph as one whole chunk, like a shared
+    # texture; a NumPy one travels with the keywords.
+    keywords = dict(keywords)
+    lazy_names = []
+    for name in _grid_keyword_names(keywords, u.shape[-2:]):
+        if isinstance(keywords[name], da.Array):
+            arrays.append(keywords.pop(name).rechunk(-1))
+            lazy_names.append(name)
     new_axis = list(range(u.ndim, u.ndim + len(extra))) or None
     return da.map_blocks(_render_blocks, *arrays, dtype=dtype,
                          chunks=u.chunks + tuple((n,) for n in extra), new_axis=new_axis,
-                         framewise=framewise, per_frame=per_frame, keywords=keywords,
-                         name=f"fastlic-{function.__name__}")
+                         framewise=framewise, per_frame=per_frame,
+                         has_texture=texture is not None, grid_names=tuple(lazy_names),
+                         keywords=keywords, name=f"fastlic-{function.__name__}")
 
 
 def _grid_dims(array, dims):
@@ -215,13 +267,45 @@ def _over_data_arrays(framewise, function, u, v, texture, dims, keywords):
         if not shared and set(texture.dims) != set(order):
             raise ValueError(f"texture must have the dimensions ({rows!r}, {cols!r}), shared by "
                              f"every frame, or those of u and v; got {texture.dims}")
-        texture = texture.transpose(*([rows, cols] if shared else order)).data
+        texture = _aligned("texture", texture, u, [rows, cols] if shared else order).data
+    keywords = dict(keywords)
+    for name in _GRID_KEYWORDS:
+        value = keywords.get(name)
+        if isinstance(value, xr.DataArray):
+            if set(value.dims) != {rows, cols}:
+                raise ValueError(f"{name} must have the dimensions ({rows!r}, {cols!r}) of the "
+                                 f"field's grid; got {value.dims}")
+            keywords[name] = _aligned(name, value, u, [rows, cols]).data
     result = framewise(u.data, v.data, texture, **keywords)
-    result_dims = order + [f"channel_{k}" if k else "channel"
-                           for k in range(result.ndim - len(order))]
+    result_dims = list(order)
+    for _ in range(result.ndim - len(order)):
+        # The channels' dimension, under a name no dimension of the field has.
+        name, k = "channel", 0
+        while name in result_dims:
+            k += 1
+            name = f"channel_{k}"
+        result_dims.append(name)
     coords = dict(u.coords)
     if len(result_dims) > len(order) and result.shape[-1] in _CHANNEL_NAMES:
-        coords["channel"] = list(_CHANNEL_NAMES[result.shape[-1]])
+        coords[result_dims[-1]] = list(_CHANNEL_NAMES[result.shape[-1]])
     return xr.DataArray(result, dims=result_dims, coords=coords,
                         name=getattr(function, "__name__", None))
 
+
+def _aligned(name, array, field, order):
+    """array transposed to order, its coordinates along the field's dimensions matched to the
+    field's: the same values in another order are put in the field's order (reversed latitudes,
+    say); other values are an error naming the argument."""
+    array = array.transpose(*order)
+    for dim in order:
+        if dim not in array.coords or dim not in field.coords:
+            continue
+        mine, theirs = array.coords[dim].values, field.coords[dim].values
+        if mine.shape == theirs.shape and np.array_equal(mine, theirs):
+            continue
+        if (mine.shape == theirs.shape and len(np.unique(mine)) == mine.size
+                and np.array_equal(np.sort(mine), np.sort(theirs))):
+            array = array.sel({dim: theirs})
+            continue
+        raise ValueError(f"{name}: its {dim!r} coordinates differ from the field's")
+    return array

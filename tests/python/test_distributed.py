@@ -117,3 +117,16 @@ def test_a_worker_killed_mid_run_is_replaced_with_identical_output(client, frame
     assert all(count >= 2 for count in started.values()), started
     # The nanny restarts the worker: the cluster is whole again for later runs.
     client.wait_for_workers(2, timeout=DEADLINE)
+
+
+def test_per_cell_keywords_reach_the_workers(client, frames):
+    u, v, textures = frames
+    mask = np.zeros((ROWS, COLS), bool)
+    mask[40:90, 10:200] = True
+    color = np.hypot(u[0], v[0])
+    for keywords in ({"mask": mask, "color": color},
+                     {"mask": da.from_array(mask, chunks=64), "color": da.from_array(color)}):
+        lazy = fastlic.render(da.from_array(u, chunks=(2, ROWS, COLS)),
+                              da.from_array(v, chunks=(2, ROWS, COLS)), threads=1, **keywords)
+        result = client.compute(lazy).result(timeout=DEADLINE)
+        np.testing.assert_array_equal(result, fastlic.render(u, v, mask=mask, color=color))

@@ -351,3 +351,88 @@ def test_data_arrays_backed_by_dask_stay_lazy():
     assert isinstance(result.data, da.Array)
     xr.testing.assert_equal(result.compute(scheduler="sync"),
                             fastlic.render(u, v, seed=3))
+
+
+# Keywords that take an array of one value per cell, through every form of frames
+
+def per_cell_keywords(function):
+    mask = np.zeros((ROWS, COLS), bool)
+    mask[3:7, 5:12] = True
+    keywords = {"mask": mask}
+    if function is fastlic.render:
+        keywords["color"] = np.linspace(0.0, 1.0, ROWS * COLS).reshape(ROWS, COLS) ** 2
+    return keywords
+
+
+@pytest.mark.parametrize("function", FUNCTIONS, ids=function_id)
+@pytest.mark.parametrize("lazy_keywords", [False, True], ids=["numpy keywords", "dask keywords"])
+def test_dask_frames_take_per_cell_keywords_with_the_eager_bits(function, lazy_keywords):
+    da = pytest.importorskip("dask.array")
+    import dask
+    u, v = stack((3,))
+    keywords = per_cell_keywords(function)
+    eager = function(u, v, seed=2, **keywords)
+    given = {k: da.from_array(a, chunks=(ROWS // 2, COLS)) if lazy_keywords else a
+             for k, a in keywords.items()}
+    lazy = function(da.from_array(u, chunks=(1, ROWS, COLS)),
+                    da.from_array(v, chunks=(1, ROWS, COLS)), seed=2, **given)
+    assert isinstance(lazy, da.Array)
+    with dask.config.set(scheduler="threads", num_workers=2):
+        np.testing.assert_array_equal(lazy.compute(), eager)
+    # A single dask frame too, and xarray over dask.
+    single = function(da.from_array(u[1]), da.from_array(v[1]), seed=2, **given)
+    np.testing.assert_array_equal(single.compute(scheduler="sync"), eager[1])
+    # A per-cell array of another shape is named, with the grid's shape, not the probe's.
+    with pytest.raises(ValueError, match=rf"mask must have the field's shape \({ROWS}, {COLS}\)"):
+        function(da.from_array(u), da.from_array(v), mask=np.zeros((ROWS, COLS + 1), bool))
+
+
+@pytest.mark.parametrize("function", FUNCTIONS, ids=function_id)
+def test_data_array_keywords_are_aligned_by_name(function):
+    xr = pytest.importorskip("xarray")
+    u, v = data_arrays(xr)
+    keywords = per_cell_keywords(function)
+    eager = function(u.values, v.values, seed=3, **keywords)
+    coords = {"y": u.y.values, "x": u.x.values}
+    named = {k: xr.DataArray(a, dims=("y", "x"), coords=coords).transpose("x", "y")
+             for k, a in keywords.items()}
+    np.testing.assert_array_equal(function(u, v, seed=3, **named).values, eager)
+    # Coordinates in another order (a reversed y) are put in the field's order.
+    flipped = {k: a.isel(y=slice(None, None, -1)) for k, a in named.items()}
+    np.testing.assert_array_equal(function(u, v, seed=3, **flipped).values, eager)
+    texture = xr.DataArray(noise(ROWS, COLS, seed=6), dims=("y", "x"), coords=coords)
+    np.testing.assert_array_equal(
+        function(u, v, texture.isel(y=slice(None, None, -1)), seed=3).values,
+        function(u.values, v.values, texture.values, seed=3))
+    # Other coordinates, or other dimensions, are an error naming the keyword.
+    for name, array in named.items():
+        moved = array.assign_coords(x=array.x + 0.25)
+        with pytest.raises(ValueError, match=f"{name}: its 'x' coordinates differ"):
+            function(u, v, seed=3, **{**named, name: moved})
+        with pytest.raises(ValueError, match=f"{name} must have the dimensions"):
+            function(u, v, seed=3, **{**named, name: array.rename(x="lon")})
+    # Over dask, lazily, with the same bits.
+    da = pytest.importorskip("dask.array")
+    lazy = function(u.chunk({"time": 1}), v.chunk({"time": 1}), seed=3, **named)
+    assert isinstance(lazy.data, da.Array)
+    np.testing.assert_array_equal(lazy.values, eager)
+
+
+def test_a_leading_dimension_named_channel_keeps_every_name_unique():
+    xr = pytest.importorskip("xarray")
+    u, v = stack((2,))
+    result = fastlic.render(xr.DataArray(u, dims=("channel", "y", "x")),
+                            xr.DataArray(v, dims=("channel", "y", "x")))
+    assert len(set(result.dims)) == result.ndim == 4
+    assert list(result[result.dims[-1]].values) == ["red", "green", "blue"]
+
+
+def test_a_masked_kernel_is_refused_not_read_as_numbers():
+    u, v = stack((1,))
+    weights = np.ma.array([1.0, 5.0, 1.0], mask=[False, False, True])
+    with pytest.raises(ValueError, match="kernel: a masked array"):
+        fastlic.lic(u[0], v[0], kernel=weights)
+    # Without a masked weight it is the plain array.
+    plain = np.ma.array([1.0, 5.0, 1.0], mask=False)
+    np.testing.assert_array_equal(fastlic.lic(u[0], v[0], kernel=plain),
+                                  fastlic.lic(u[0], v[0], kernel=plain.data))
