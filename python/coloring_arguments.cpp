@@ -100,6 +100,11 @@ void readColormap(const py::handle& cmap, ColoringOptions& options) {
         "on 0 to 255; got shape " +
         shapeText(points));
   }
+  if (points.shape(0) < 2) {
+    // Left empty, the points would fall back to the classic map without a word.
+    throw py::value_error("cmap: a colour map of control points needs at least 2 points; got " +
+                          std::to_string(points.shape(0)));
+  }
   const double* value = points.data();
   for (py::ssize_t k = 0; k < points.shape(0); ++k, value += 3) {
     options.colormapPoints.push_back({value[0], value[1], value[2]});
@@ -165,6 +170,12 @@ void readBackground(const py::handle& background, ColoringOptions& options) {
 }
 
 }  // namespace
+
+ColoringOptions contrastArgument(const py::handle& contrast) {
+  ColoringOptions options;
+  readContrast(contrast, options);
+  return options;
+}
 
 ColoringOptions coloringArguments(const py::dict& arguments, long long rows, long long cols) {
   ColoringOptions options;

@@ -15,6 +15,9 @@ namespace fastlic::python {
 /// interpreter lock.
 ColoringOptions coloringArguments(const pybind11::dict& arguments, long long rows, long long cols);
 
+/// The contrast keyword alone (as render reads it) in otherwise default options.
+ColoringOptions contrastArgument(const pybind11::handle& contrast);
+
 /// The engine's message about a colouring option with the keyword that sets it ("colormap: ..."
 /// becomes "cmap: ..."); other messages as they are.
 std::string withColoringKeyword(const std::string& message);

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "fastlic/lic/animation.h"
 #include "fastlic/lic/compute_lic.h"
 #include "fastlic/output/coloring_options.h"
+#include "fastlic/output/intensity_contrast.h"
 #include "fastlic/output/render.h"
 #include "field_arrays.h"
 #include "lic_arguments.h"
@@ -247,6 +251,27 @@ std::vector<std::pair<std::string, bool>> kernels() {
   return all;
 }
 
+// The intensities as render's colouring sees them after its contrast, for the matplotlib
+// helper, which must darken its colours by exactly the same amounts.
+py::array_t<double> contrastedIntensities(
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& intensity,
+    const py::object& contrast) {
+  const ColoringOptions options = contrastArgument(contrast);
+  try {
+    validateColoringOptions(options, 1, 1);
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(error.what());
+  }
+  const std::span<const double> values(intensity.data(), static_cast<std::size_t>(intensity.size()));
+  const IntensityContrast fitted = fitContrast(values, options.contrast, options.stretchPercent);
+  py::array_t<double> result(intensity.request().shape);
+  double* out = result.mutable_data();
+  for (std::size_t c = 0; c < values.size(); ++c) {
+    out[c] = std::isnan(values[c]) ? values[c] : contrasted(fitted, values[c]);
+  }
+  return result;
+}
+
 }  // namespace
 
 }  // namespace fastlic::python
@@ -265,6 +290,8 @@ PYBIND11_MODULE(_core, m) {
         py::arg("boundary"), py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
         py::arg("preset").none(true), py::arg("coloring"),
         "fastlic.render, without defaults; coloring holds its colouring keywords");
+  m.def("contrasted", &contrastedIntensities, py::arg("intensity"), py::arg("contrast"),
+        "The intensities after render's contrast= (NaN stays NaN), for fastlic.plot.");
   m.def("colormaps", &fastlic::colormapNames,
         "The names of the colour maps, \"classic\" first; each but classic also with \"_r\".");
   m.def("lic_pass_times", &licPassTimes, py::arg("u"), py::arg("v"), py::arg("texture"),

@@ -184,12 +184,13 @@ def render(u, v, texture=None, *, seed=1, threads=None, isa="auto",
         intensity alone, as a grey level from black to white); or a scalar, an array of
         the field's shape (rows, cols) of any real dtype. Cells whose scalar is NaN (or
         masked, for a masked array) take the background colour.
-    cmap : str or array_like of shape (n, 3), keyword-only
+    cmap : str, array_like of shape (n, 3) or matplotlib.colors.Colormap, keyword-only
         The colour map: one of colormaps() ("classic", the default, "gray", "viridis",
         "magma", "inferno", "plasma", "cividis", "coolwarm", "RdBu"), any but classic
         reversed with the suffix "_r"; or n >= 2 control points red, green, blue on
         0..255, the first at the bottom of the range, spread evenly and interpolated
-        linearly.
+        linearly; or a matplotlib Colormap, taken as the 256 control points
+        255 * cmap(numpy.linspace(0, 1, 256))[:, :3].
     vmin, vmax : float or None, keyword-only
         The values at the two ends of the map. None: 0 and the largest magnitude for
         magnitudes; the scalar's smallest and largest finite values for a scalar (the
@@ -230,13 +231,23 @@ def render(u, v, texture=None, *, seed=1, threads=None, isa="auto",
         value, a stretch P outside 0..50, a floor outside 0..1, a color array of another
         shape than the field's.
     """
-    coloring = {"color": color, "cmap": cmap, "vmin": vmin, "vmax": vmax, "log": log,
+    coloring = {"color": color, "cmap": _colormap_points(cmap), "vmin": vmin, "vmax": vmax,
+                "log": log,
                 "centered": centered, "contrast": contrast, "floor": floor, "alpha": alpha,
                 "background": background}
     return _core.render(u, v, texture, seed=seed, threads=threads, isa=isa,
                         half_length=half_length, centres=centres, threshold=threshold, step=step,
                         kernel=kernel, boundary=boundary, mask=mask, headless=headless,
                         iterations=iterations, preset=preset, coloring=coloring)
+
+
+def _colormap_points(cmap):
+    """A matplotlib Colormap as the 256 control points it is sampled at (its colours at
+    numpy.linspace(0, 1, 256), times 255); anything else as it is."""
+    colormap = _frames._loaded_type("matplotlib.colors", "Colormap")
+    if colormap is not None and isinstance(cmap, colormap):
+        return np.asarray(cmap(np.linspace(0.0, 1.0, 256)), dtype=np.float64)[:, :3] * 255.0
+    return cmap
 
 
 def colormaps():

@@ -10,6 +10,7 @@ from typing import Any, Literal
 
 import numpy as np
 import numpy.typing as npt
+from matplotlib.colors import Colormap
 
 Isa = Literal["auto", "avx512", "avx2", "sse2", "portable", "lookup"]
 Kernel = Literal["box", "tent", "parabola"] | npt.ArrayLike
@@ -59,7 +60,7 @@ def render(
     iterations: int = 1,
     preset: Literal["fast"] | None = None,
     color: Literal["magnitude", "none"] | npt.ArrayLike = "magnitude",
-    cmap: str | npt.ArrayLike = "classic",
+    cmap: str | npt.ArrayLike | Colormap = "classic",
     vmin: float | None = None,
     vmax: float | None = None,
     log: bool = False,
@@ -107,7 +108,7 @@ def animate(
     headless: bool = False,
     iterations: int = 1,
     color: Literal["magnitude", "none"] | npt.ArrayLike = "magnitude",
-    cmap: str | npt.ArrayLike = "classic",
+    cmap: str | npt.ArrayLike | Colormap = "classic",
     vmin: float | None = None,
     vmax: float | None = None,
     log: bool = False,

@@ -14,7 +14,7 @@ import matplotlib.cm
 import matplotlib.colors
 import numpy as np
 
-from . import lic
+from . import _core, lic
 
 __all__ = ["imshow"]
 
@@ -36,7 +36,8 @@ def _steps(extent, origin, rows, cols):
 
 
 def _colour_values(u, v, color):
-    """The scalar the cells are coloured by, and whether it is the magnitude."""
+    """The scalar the cells are coloured by (NaN where it has no value), and whether it is the
+    magnitude."""
     if isinstance(color, str):
         if color == "magnitude":
             return np.hypot(u, v), True
@@ -52,8 +53,34 @@ def _colour_values(u, v, color):
     return np.ma.filled(values.astype(np.float64), np.nan), False
 
 
+def _default_norm(values, shown, magnitude, vmin, vmax, log, centered):
+    """render's range rule over the cells shown: vmin and vmax where given, else 0 (the smallest
+    positive value on a log scale) or the smallest finite value, and the largest; widened about
+    0 when centred."""
+    finite = values[shown & np.isfinite(values)]
+    if log:
+        finite = finite[finite > 0]
+        if finite.size == 0 and (vmin is None or vmax is None):
+            raise ValueError("log: the values hold no positive finite value to take the "
+                             "logarithm of")
+    low = vmin if vmin is not None else (
+        finite.min() if finite.size and (log or not magnitude) else 0.0)
+    high = vmax if vmax is not None else (finite.max() if finite.size else low)
+    if vmin is not None and vmax is not None and not vmin < vmax:
+        raise ValueError(f"vmin: {vmin} must be below vmax {vmax}")
+    if centered:
+        if log:
+            raise ValueError("centered: a log scale cannot be centred on 0")
+        half = max(abs(low), abs(high))
+        low, high = -half, half
+    if log:
+        return matplotlib.colors.LogNorm(low, high)
+    return matplotlib.colors.Normalize(low, high)
+
+
 def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnitude", cmap=None,
-           norm=None, overlay=False, **lic_parameters):
+           norm=None, vmin=None, vmax=None, log=False, centered=False, contrast="none", floor=0.0,
+           alpha=False, background=None, overlay=False, **lic_parameters):
     """Draws the LIC of the field (u, v) into the matplotlib Axes ax.
 
     Parameters
@@ -61,7 +88,8 @@ def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnit
     ax : matplotlib.axes.Axes
     u, v : array_like, 2-D, shape (rows, cols)
         The field in ax's data coordinates: u along x, v along y (as quiver and streamplot
-        take them). Cell [i, j] is drawn where imshow draws it for extent and origin.
+        take them). Cell [i, j] is drawn where imshow draws it for extent and origin. Masked
+        arrays' masked cells are left out, as fastlic.lic leaves them out.
     texture : array_like, optional
         As for fastlic.lic; None for noise from lic_parameters' seed.
     extent : (left, right, bottom, top), keyword-only
@@ -78,14 +106,26 @@ def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnit
     cmap : str or matplotlib.colors.Colormap, keyword-only
         Any matplotlib colour map; None for matplotlib's default.
     norm : matplotlib.colors.Normalize, keyword-only
-        Any matplotlib norm (LogNorm, TwoSlopeNorm, ...); None for a linear one over 0 to the
-        largest magnitude, or over a scalar's finite minimum and maximum. Limits left unset are
-        taken from the values.
+        Any matplotlib norm (LogNorm, TwoSlopeNorm, ...); not with vmin, vmax, log or
+        centered. None: the range render() takes, over the cells shown: 0 (or the smallest
+        positive value with log, a scalar's smallest finite value) to the largest finite
+        value, or vmin and vmax where given, widened about 0 with centered.
+    vmin, vmax, log, centered, contrast, floor : keyword-only
+        As for fastlic.render: each colour is darkened by the contrasted intensity exactly as
+        render darkens its own, so the picture is as bright as render's with the same map.
+    alpha : bool or "intensity", keyword-only
+        Cells left out are transparent whatever alpha says; "intensity": every other cell's
+        alpha is its contrasted intensity / 255 (for overlays), as in render.
+    background : (r, g, b) or None, keyword-only
+        None (the default): cells left out show what lies below, and cells without a value
+        take cmap's "bad" colour. Three integers 0 to 255: both take this colour, opaque, as
+        render paints them.
     overlay : bool or float, keyword-only
         Instead of colours, the LIC as a translucent black layer over what ax shows: each
-        cell's alpha is overlay * (1 - intensity / 255), so that with 1 whatever lies below is
-        darkened exactly as fastlic darkens its own colours. True is 0.7. The layer keeps
-        ax's aspect and lies over images, meshes and filled contours, under lines and text.
+        cell's alpha is overlay * (1 - s), s the darkening render applies (the contrasted
+        intensity / 255, lifted by floor), so that with 1 whatever lies below is darkened
+        exactly as fastlic darkens its own colours. True is 0.7. The layer keeps ax's aspect
+        and lies over images, meshes and filled contours, under lines and text.
     **lic_parameters
         Passed to fastlic.lic: seed, threads, isa and the LIC's own parameters.
 
@@ -97,16 +137,33 @@ def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnit
     """
     if origin not in ("upper", "lower"):
         raise ValueError(f"origin must be 'upper' or 'lower'; got {origin!r}")
-    u = np.asarray(u, dtype=np.float64)
-    v = np.asarray(v, dtype=np.float64)
+    u = np.ma.asarray(u).astype(np.float64)
+    v = np.ma.asarray(v).astype(np.float64)
     if u.ndim != 2 or u.shape != v.shape:
         raise ValueError(f"u and v must be 2-D of one shape; got {u.shape} and {v.shape}")
+    if norm is not None:
+        given = [name for name, value in (("vmin", vmin), ("vmax", vmax), ("log", log),
+                                          ("centered", centered)) if value not in (None, False)]
+        if given:
+            raise ValueError(f"{given[0]}: give either norm or {given[0]}, not both")
+    if not 0.0 <= floor <= 1.0:
+        raise ValueError(f"floor: {floor} is outside 0 to 1")
+    if alpha not in (False, True, "intensity"):
+        raise ValueError(f"alpha must be False, True or 'intensity'; got {alpha!r}")
     rows, cols = u.shape
     column, row = _steps(extent, origin, rows, cols)
     # The engine's u runs along increasing column index and v along increasing row index, one
-    # cell per step.
-    intensity = lic(u / column, v / row, texture, **lic_parameters)
-    shade = np.clip(intensity / 255.0, 0.0, 1.0)
+    # cell per step. A masked array keeps its mask through the division, and lic leaves its
+    # masked cells out.
+    field_u, field_v = u / column, v / row
+    if not (np.ma.is_masked(field_u) or np.ma.is_masked(field_v)):
+        field_u, field_v = np.ma.getdata(field_u), np.ma.getdata(field_v)
+    intensity = lic(field_u, field_v, texture, **lic_parameters)
+    shown = ~np.isnan(intensity)
+    level = _core.contrasted(intensity, contrast)
+    shade = np.where(shown, level, 0.0) / 255.0
+    if floor > 0.0:
+        shade = floor + (1.0 - floor) * shade
 
     rgba = np.zeros((rows, cols, 4))
     if overlay is not False:
@@ -114,10 +171,12 @@ def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnit
         if not 0.0 <= strength <= 1.0:
             raise ValueError(f"overlay must be True, False or a number from 0 to 1; "
                              f"got {overlay!r}")
-        rgba[..., 3] = strength * (1.0 - shade)
+        rgba[..., 3] = strength * (1.0 - np.clip(shade, 0.0, 1.0))
         values, magnitude = None, False
     else:
-        values, magnitude = _colour_values(u, v, color)
+        filled_u = np.ma.filled(u, np.nan)
+        filled_v = np.ma.filled(v, np.nan)
+        values, magnitude = _colour_values(filled_u, filled_v, color)
 
     if values is None:
         norm = matplotlib.colors.Normalize(0.0, 255.0)
@@ -126,22 +185,39 @@ def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnit
             rgba[..., :3] = shade[..., None]
             rgba[..., 3] = 1.0
         mappable = matplotlib.cm.ScalarMappable(norm=norm, cmap=cmap)
-        mappable.set_array(intensity)
+        mappable.set_array(np.where(shown, intensity, np.nan))
     else:
         cmap = matplotlib.colormaps[cmap] if isinstance(cmap, str) else cmap
         if cmap is None:
             cmap = matplotlib.colormaps[matplotlib.rcParams["image.cmap"]]
         if norm is None:
-            finite = values[np.isfinite(values)]
-            low = 0.0 if magnitude or finite.size == 0 else finite.min()
-            norm = matplotlib.colors.Normalize(low, finite.max() if finite.size else 1.0)
-        norm.autoscale_None(np.ma.masked_invalid(values))
+            norm = _default_norm(values, shown, magnitude, vmin, vmax, log, centered)
+        visible = np.ma.masked_invalid(np.where(shown, values, np.nan))
+        if log:
+            visible = np.ma.masked_less_equal(visible, 0.0)
+        norm.autoscale_None(visible)
         mappable = matplotlib.cm.ScalarMappable(norm=norm, cmap=cmap)
-        mappable.set_array(values)
-        rgba[:] = cmap(norm(np.ma.masked_invalid(values)))
+        mappable.set_array(visible)
+        rgba[:] = cmap(norm(visible))
         rgba[..., :3] *= shade[..., None]
-    # A cell without an intensity (masked by the LIC) shows what lies below.
-    rgba[np.isnan(intensity), 3] = 0.0
+        if background is not None:
+            # render paints cells without a value (NaN, or not above 0 on a log scale) as
+            # background too.
+            shown = shown & ~np.ma.getmaskarray(visible)
+    np.clip(rgba, 0.0, 1.0, out=rgba)
+    if alpha == "intensity" and overlay is False:
+        rgba[..., 3] = np.where(rgba[..., 3] > 0.0, np.clip(level, 0.0, 255.0) / 255.0, 0.0)
+    # A cell without an intensity (left out by the LIC) shows what lies below, or the background.
+    if background is None:
+        rgba[~shown] = 0.0
+    else:
+        channels = np.asarray(background)
+        if channels.shape != (3,) or channels.dtype.kind not in "iu" or not (
+                np.all(channels >= 0) and np.all(channels <= 255)):
+            raise ValueError(f"background must be (r, g, b), three integers 0 to 255; got "
+                             f"{background!r}")
+        rgba[~shown, :3] = channels / 255.0
+        rgba[~shown, 3] = 1.0
 
     # An overlay keeps the Axes' aspect and lies over images, meshes and filled contours
     # (z-order 0 and 1) but under lines and text (2 and up).

@@ -3,6 +3,7 @@ saved figure, the streaks' direction for both origins, the colour bar's range an
 
 import subprocess
 import sys
+import warnings
 
 import matplotlib
 
@@ -159,3 +160,68 @@ def test_bad_arguments():
     with pytest.raises(ValueError, match="overlay"):
         fastlic.plot.imshow(ax, u, v, overlay=2.0)
     plt.close(fig)
+
+
+def drawn(u, v, **keywords):
+    """The RGBA array imshow hands to matplotlib, and the mappable."""
+    fig, ax = plt.subplots()
+    image, mappable = fastlic.plot.imshow(ax, u, v, **keywords)
+    plt.close(fig)
+    return np.asarray(image.get_array()), mappable
+
+
+def swirl():
+    i, j = np.mgrid[0:ROWS, 0:COLS].astype(np.float64)
+    return -(i - ROWS / 2), j - COLS / 2
+
+
+def test_a_masked_array_keeps_its_mask_without_a_warning():
+    u, v = swirl()
+    hidden = np.zeros((ROWS, COLS), bool)
+    hidden[10:20, 30:45] = True
+    hidden[0, :] = True
+    masked_u = np.ma.array(np.where(hidden, 1e20, u), mask=hidden)
+    masked_v = np.ma.array(np.where(hidden, 1e20, v), mask=hidden)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got, mappable = drawn(masked_u, masked_v, seed=3)
+        nan_u = np.where(hidden, np.nan, u)
+        with_nan, _ = drawn(nan_u, v, seed=3, mask="nan")
+    expected, plain_mappable = drawn(u, v, seed=3, mask=hidden)
+    np.testing.assert_array_equal(got, expected)
+    np.testing.assert_array_equal(with_nan, expected)
+    assert np.all(got[hidden] == 0.0) and np.all(got[~hidden][:, 3] == 1.0)
+    # The range is that of the cells shown: the fill values set nothing.
+    assert mappable.norm.vmax == pytest.approx(np.hypot(u, v)[~hidden].max())
+    assert plain_mappable.norm.vmax == mappable.norm.vmax
+
+
+def test_pictures_are_as_bright_as_renders_and_take_its_keywords():
+    u, v = swirl()
+    for keywords in ({}, {"contrast": "stretch:5"}, {"contrast": "equalize", "floor": 0.3},
+                     {"vmin": 2.0, "vmax": 20.0}, {"log": True, "background": (255, 255, 255)}):
+        rgba, _ = drawn(u, v, seed=4, cmap="viridis", **keywords)
+        keywords["background"] = keywords.get("background", (255, 255, 255))
+        picture = fastlic.render(u, v, seed=4, cmap="viridis", **keywords)
+        difference = np.abs(np.rint(rgba[..., :3] * 255.0) - picture)
+        assert difference.max() <= 1, (keywords, difference.max())
+    alpha, _ = drawn(u, v, seed=4, cmap="viridis", alpha="intensity", contrast="stretch")
+    rendered = fastlic.render(u, v, seed=4, cmap="viridis", alpha="intensity",
+                              contrast="stretch")
+    assert np.abs(np.rint(alpha[..., 3] * 255.0) - rendered[..., 3]).max() <= 1
+    with pytest.raises(ValueError, match="vmin: give either norm or vmin"):
+        drawn(u, v, norm=matplotlib.colors.Normalize(0, 1), vmin=0.5)
+
+
+def test_render_takes_a_matplotlib_colormap_and_refuses_an_empty_one():
+    u, v = swirl()
+    cmap = matplotlib.colormaps["plasma"]
+    points = cmap(np.linspace(0.0, 1.0, 256))[:, :3] * 255.0
+    np.testing.assert_array_equal(fastlic.render(u, v, cmap=cmap), fastlic.render(u, v, cmap=points))
+    # Close to the named table of the same map: the points are the table's entries.
+    named = fastlic.render(u, v, cmap="plasma").astype(int)
+    assert np.abs(fastlic.render(u, v, cmap=cmap).astype(int) - named).max() <= 3
+    for empty in (np.empty((0, 3)), np.zeros((1, 3))):
+        with pytest.raises(ValueError, match="cmap: a colour map of control points needs at "
+                                             "least 2 points"):
+            fastlic.render(u, v, cmap=empty)
