@@ -12,8 +12,8 @@ namespace fastlic::python {
 /// The convolution's keyword arguments of fastlic.lic and fastlic.render.
 struct LicArguments {
   pybind11::object halfLength;  // None: 10, or the kernel array's own
-  pybind11::object centres;    // None: 9, or the preset's
-  pybind11::object threshold;  // None: 12, or the preset's
+  pybind11::object centres;     // None: 9, or the preset's
+  pybind11::object threshold;   // None: 12, or the preset's
   pybind11::object step;
   pybind11::object kernel;
   pybind11::object boundary;

@@ -262,7 +262,8 @@ py::array_t<double> contrastedIntensities(
   } catch (const std::invalid_argument& error) {
     throw py::value_error(error.what());
   }
-  const std::span<const double> values(intensity.data(), static_cast<std::size_t>(intensity.size()));
+  const std::span<const double> values(intensity.data(),
+                                       static_cast<std::size_t>(intensity.size()));
   const IntensityContrast fitted = fitContrast(values, options.contrast, options.stretchPercent);
   py::array_t<double> result(intensity.request().shape);
   double* out = result.mutable_data();

@@ -196,8 +196,8 @@ void FileFieldSource::readVectors(RegGrid& grid, double& maxMagnitude) {
       throw InputError(Kind::kBadContent, Role::kVectors, input.path, error.what());
     }
   } else {
-    readText(input, static_cast<long long>(grid.rows) * grid.cols, "vector pairs",
-             files_.textOnly, warnings_, Role::kVectors,
+    readText(input, static_cast<long long>(grid.rows) * grid.cols, "vector pairs", files_.textOnly,
+             warnings_, Role::kVectors,
              [&](std::istream& in) { return readVectorStream(in, grid, maxMagnitude); });
   }
   if (files_.uvOrder) swapVectorComponents(grid);

@@ -50,8 +50,12 @@ std::string binaryFileKind(std::ifstream& stream, const std::string& path) {
       {"\x1f\x8b"sv, "a gzip archive"},
       {"PK\x03\x04"sv, "a zip archive (such as a .npz: give one of its arrays as a .npy)"},
       {"BZh"sv, "a bzip2 archive"},
-      {"\xfd" "7zXZ"sv, "an xz archive"},
-      {"\x7f" "ELF"sv, "a program"},
+      {"\xfd"
+       "7zXZ"sv,
+       "an xz archive"},
+      {"\x7f"
+       "ELF"sv,
+       "a program"},
   };
   for (const auto& known : kKnown) {
     if (start.starts_with(known.signature)) return known.kind;
@@ -70,8 +74,7 @@ void refuseBinaryFile(std::ifstream& stream, const std::string& path, InputError
                    "looks like " + kind + ", not text or a .npy array");
 }
 
-void refuseUnreadableText(const std::string& path, const std::string& what,
-                          InputError::Role role) {
+void refuseUnreadableText(const std::string& path, const std::string& what, InputError::Role role) {
   throw InputError(InputError::Kind::kBadContent, role, path,
                    "no " + what +
                        " could be read: it is empty or does not start with decimal numbers "

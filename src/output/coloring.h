@@ -55,10 +55,11 @@ struct ColorRange {
 /// The range options give for cells' colouring values (magnitudes or the scalar): vmin and vmax
 /// where set, else 0 and cells.maxMagnitude for magnitudes, the finite minimum and maximum of the
 /// scalar (the smallest positive finite value as minimum on a log scale; the largest positive
-/// magnitude as maximum), each over the unmasked cells, then widened about 0 when centred. Needs no intensity, so a caller can
-/// run it before the LIC pass. Throws std::invalid_argument naming the option on a log scale
-/// when the values hold no positive finite number, and when a one-sided vmin or vmax falls on
-/// the wrong side of the data's other end. Expects options that validateColoringOptions accepts.
+/// magnitude as maximum), each over the unmasked cells, then widened about 0 when centred. Needs no
+/// intensity, so a caller can run it before the LIC pass. Throws std::invalid_argument naming the
+/// option on a log scale when the values hold no positive finite number, and when a one-sided vmin
+/// or vmax falls on the wrong side of the data's other end. Expects options that
+/// validateColoringOptions accepts.
 ColorRange colorRange(const ColoringOptions& options, const PictureCells& cells);
 
 /// Everything a picture's colouring needs, resolved from its options and its cells. It points at

@@ -58,11 +58,11 @@ void validateColoringOptions(const ColoringOptions& options, int rows, int cols)
   if (options.color == ColorSource::kNone) {
     // Without colour values these would be silently dropped: the user meant something else.
     const char* idle = !options.colormapPoints.empty() || options.colormap != "classic" ? "colormap"
-                       : options.vmin                                                  ? "vmin"
-                       : options.vmax                                                  ? "vmax"
-                       : options.logScale                                              ? "log"
-                       : options.centered                                              ? "centered"
-                                                                                       : nullptr;
+                       : options.vmin                                                   ? "vmin"
+                       : options.vmax                                                   ? "vmax"
+                       : options.logScale                                               ? "log"
+                       : options.centered                                               ? "centered"
+                                                                                        : nullptr;
     if (idle != nullptr) {
       refuse(std::string(idle) +
              ": has no effect with color none, which maps no values to colours (the picture is "
@@ -84,8 +84,8 @@ void validateColoringOptions(const ColoringOptions& options, int rows, int cols)
            " is wider than a double holds");
   }
   if (options.centered && (options.vmin || options.vmax)) {
-    const double half = std::fmax(std::fabs(options.vmin.value_or(0.0)),
-                                  std::fabs(options.vmax.value_or(0.0)));
+    const double half =
+        std::fmax(std::fabs(options.vmin.value_or(0.0)), std::fabs(options.vmax.value_or(0.0)));
     if (!std::isfinite(half + half)) {
       refuse(std::string(options.vmin ? "vmin" : "vmax") + ": centred on 0, the range -" +
              shown(half) + " to " + shown(half) + " is wider than a double holds");

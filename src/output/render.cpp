@@ -92,12 +92,15 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
   }
   // Cells with no data, and a magnitude that overflows, do not set the colours of the others.
   // The fixed run keeps the readers' largest magnitude, infinite or not.
-  if (shared == nullptr &&
-      (options.lic.mask != LicMask::kNone || !std::isfinite(maxMagnitude))) {
+  if (shared == nullptr && (options.lic.mask != LicMask::kNone || !std::isfinite(maxMagnitude))) {
     maxMagnitude = largestColoringMagnitude(*grid, options.lic.mask, options.lic.maskCells);
   }
-  PictureCells pictureCells{grid->rows,           grid->cols,       grid->accum.data(),
-                            grid->vectors.data(), maxMagnitude,     options.lic.mask,
+  PictureCells pictureCells{grid->rows,
+                            grid->cols,
+                            grid->accum.data(),
+                            grid->vectors.data(),
+                            maxMagnitude,
+                            options.lic.mask,
                             options.lic.maskCells.empty() ? nullptr : options.lic.maskCells.data()};
   // What needs only the field (a log scale with no positive value) fails before the pass.
   colorRange(options.coloring, pictureCells);

@@ -133,7 +133,7 @@ struct Inputs {
     // Inputs that are not text, and text with no value in it.
     write("field.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\x01'));
     write("field.nc", std::string("CDF\x01\0\0\0\x02", 8) + "dims");
-    write("nul.txt", std::string("1 2 3\0 4 5", 11));
+    write("nul.txt", std::string("1 2 3\0 4 5", 10));
     write("empty.txt", "");
     write("words.txt", "velocity u v\n1 2\n");
     fs::create_directory(dir / "adir");
@@ -304,9 +304,11 @@ std::vector<BadCase> emptyAndIdleCases() {
   }
   cases.push_back({"empty_texture", "--vectors v8c.npy --texture '' -o old.png", 2,
                    "--texture: the value is empty (an unset shell variable?)"});
-  for (const auto& [flag, name] :
-       {std::pair{"--cmap viridis", "colormap"}, {"--vmin 0.5", "vmin"}, {"--vmax 2", "vmax"},
-        {"--log", "log"}, {"--centered", "centered"}}) {
+  for (const auto& [flag, name] : {std::pair{"--cmap viridis", "colormap"},
+                                   {"--vmin 0.5", "vmin"},
+                                   {"--vmax 2", "vmax"},
+                                   {"--log", "log"},
+                                   {"--centered", "centered"}}) {
     const std::string option = std::string(flag).substr(0, std::string(flag).find(' '));
     cases.push_back({"idle_" + std::string(name) + "_with_color_none",
                      base + "--color none " + flag, 2,
@@ -492,8 +494,8 @@ std::vector<BadCase> badCases() {
       {"vectors_without_a_number", "--vectors words.txt --noise 1 --size 37x53" + picture, 1,
        "words.txt: no vector pairs could be read: it is empty or does not start with decimal "
        "numbers separated by white space"},
-      {"float_texture_empty", "--vectors v8c.npy --texture empty.txt --float-texture" + picture,
-       1, "empty.txt: no texture values could be read"},
+      {"float_texture_empty", "--vectors v8c.npy --texture empty.txt --float-texture" + picture, 1,
+       "empty.txt: no texture values could be read"},
       {"scalar_of_the_wrong_shape",
        "--vectors v8c.npy --noise 1 --color q_wrong_shape.npy" + picture, 1,
        "--color q_wrong_shape.npy: shape (53, 37) differs from the grid's 37 x 53"},

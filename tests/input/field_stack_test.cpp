@@ -214,7 +214,10 @@ TEST_F(FieldStackTest, UnusableStacksAreRefusedWithTheReason) {
   write("t_other_frame_grid.npy", u1({kFrames, kRows + 1, kCols}));
   write("t_fortran_stack.npy", u1({kFrames, kRows, kCols}, true));
   write("t_four_dims.npy", u1({1, kFrames, kRows, kCols}));
-  write("t_float.npy", f8({kRows, kCols}));
+  // A texture is read as a single field's: float textures go, bools do not.
+  write("t_bool.npy",
+        support::npyHeader(support::npyDictionary("|b1", false, {kFrames, kRows, kCols})) +
+            std::string(static_cast<std::size_t>(kFrames * kRows * kCols), '\x01'));
   const std::string t_stack = support::readFile(dir / "textures.npy");
   write("t_truncated.npy", t_stack.substr(0, t_stack.size() - 1));
 
@@ -260,8 +263,7 @@ TEST_F(FieldStackTest, UnusableStacksAreRefusedWithTheReason) {
       {"stackf8.npy", "t_four_dims.npy", K::kBadContent,
        "shape (1, 3, 5, 7) is neither (rows, cols), shared by every frame, nor (frames, rows, "
        "cols)"},
-      {"stackf8.npy", "t_float.npy", K::kBadContent,
-       "dtype '<f8' cannot hold a texture: it must be an integer type"},
+      {"stackf8.npy", "t_bool.npy", K::kBadContent, "unsupported dtype '|b1'"},
       {"stackf8.npy", "t_truncated.npy", K::kBadContent,
        "truncated data: the array needs 210 bytes after the header, the file holds 209"},
   };

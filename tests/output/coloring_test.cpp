@@ -62,7 +62,10 @@ TEST(ColoringTest, DefaultsGiveTheFixedRunsBytesAlsoThroughTheGeneralPath) {
          for (int i = 0; i < g.rows; ++i)
            for (int j = 0; j < g.cols; ++j) g.vectors[i][j] = {};
        }},
-      {"NaN vectors", 9, 8, [](RegGrid& g) { g.vectors[1][2] = {kNan, 0.0, 0.0}; }},
+      {"NaN vectors", 9, 8,
+       [](RegGrid& g) {
+         g.vectors[1][2] = {kNan, 0.0, 0.0};
+       }},
       {"intensities beyond 0..255", 4, 7,
        [](RegGrid& g) {
          g.accum[0][0] = -40.0;
