@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -251,6 +252,44 @@ std::vector<std::pair<std::string, bool>> kernels() {
   return all;
 }
 
+// A movie's colours share one range: each frame gives the limits its data sets (low, high; NaN
+// for none), read as render would read the frame, without the LIC pass.
+py::tuple frameLimits(const py::object& u, const py::object& v, const py::object& texture,
+                      const py::object& seed, const py::object& halfLength,
+                      const py::object& centres, const py::object& threshold,
+                      const py::object& step, const py::object& kernel, const py::object& boundary,
+                      const py::object& mask, const py::object& headless,
+                      const py::object& iterations, const py::object& preset,
+                      const py::dict& coloring) {
+  TunedField field = readTunedField(
+      u, v, texture, seed,
+      {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
+  applyPreset(preset, centres, threshold, field.lic);
+  RenderOptions options;
+  options.lic = std::move(field.lic);
+  options.coloring = coloringArguments(coloring, field.grid->rows, field.grid->cols);
+  const DataLimits limits = fieldDataLimits(*field.grid, options);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  return py::make_tuple(limits.found ? limits.low : nan, limits.found ? limits.high : nan);
+}
+
+// The vmin and vmax every frame of a movie takes (None where each frame keeps its own), from the
+// frames' joined limits.
+py::tuple movieRange(double low, double high, const py::dict& coloring, long long rows,
+                     long long cols) {
+  const ColoringOptions options = coloringArguments(coloring, rows, cols);
+  ColoringOptions joined;
+  try {
+    joined = withDataLimits(options, {low, high, !std::isnan(low)});
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(withColoringKeyword(error.what()));
+  }
+  const auto shown = [](const std::optional<double>& value) -> py::object {
+    return value ? py::object(py::float_(*value)) : py::object(py::none());
+  };
+  return py::make_tuple(shown(joined.vmin), shown(joined.vmax));
+}
+
 // The intensities as render's colouring sees them after its contrast, for the matplotlib
 // helper, which must darken its colours by exactly the same amounts.
 py::array_t<double> contrastedIntensities(
@@ -291,6 +330,16 @@ PYBIND11_MODULE(_core, m) {
         py::arg("boundary"), py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
         py::arg("preset").none(true), py::arg("coloring"),
         "fastlic.render, without defaults; coloring holds its colouring keywords");
+  m.def("frame_limits", &frameLimits, py::arg("u"), py::arg("v"), py::arg("texture"),
+        py::kw_only(), py::arg("seed"), py::arg("half_length").none(true), py::arg("centres"),
+        py::arg("threshold"), py::arg("step"), py::arg("kernel"), py::arg("boundary"),
+        py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
+        py::arg("preset").none(true), py::arg("coloring"),
+        "The colour limits (low, high) one frame's data sets, NaN for none; no LIC pass.");
+  m.def("movie_range", &movieRange, py::arg("low"), py::arg("high"), py::arg("coloring"),
+        py::arg("rows"), py::arg("cols"),
+        "The (vmin, vmax) every frame of a movie takes from its joined limits, None where each "
+        "frame keeps its own.");
   m.def("contrasted", &contrastedIntensities, py::arg("intensity"), py::arg("contrast"),
         "The intensities after render's contrast= (NaN stays NaN), for fastlic.plot.");
   m.def("colormaps", &fastlic::colormapNames,

@@ -158,7 +158,7 @@ def render(u, v, texture=None, *, seed=1, threads=None, isa="auto",
            mask=None, headless=False, iterations=1, preset=None,
            # Colouring (fastlic.colormaps() lists the maps; docs/colouring.md has the rules).
            color="magnitude", cmap="classic", vmin=None, vmax=None, log=False, centered=False,
-           contrast="none", floor=0.0, alpha=False, background=(255, 255, 255)):
+           contrast="none", floor=0.0, alpha=False, background=(255, 255, 255), range="movie"):
     """The coloured LIC picture of the field (u, v): the pixels the fastlic runner writes.
 
     By default each pixel is the colour of the cell's magnitude relative to the largest
@@ -213,6 +213,12 @@ def render(u, v, texture=None, *, seed=1, threads=None, isa="auto",
         (contrasted) intensity, for overlays.
     background : (r, g, b), keyword-only
         Three integers 0..255, the colour of background cells (default white).
+    range : "movie" or "frame", keyword-only
+        With leading dimensions (a movie): "movie" (the default) takes the limits the data
+        gives (the largest magnitude, a scalar's range, the log bottom) over every frame's
+        unmasked cells, so equal values get equal colours in every frame, frame k being the
+        2-D call on frame k with those limits as vmin and vmax; "frame" gives each frame its
+        own, as its 2-D call. One frame has one range either way.
 
 
     Returns
@@ -231,6 +237,8 @@ def render(u, v, texture=None, *, seed=1, threads=None, isa="auto",
         value, a stretch P outside 0..50, a floor outside 0..1, a color array of another
         shape than the field's.
     """
+    if range not in ("movie", "frame"):
+        raise ValueError(f"range must be 'movie' or 'frame'; got {range!r}")
     coloring = {"color": color, "cmap": _colormap_points(cmap), "vmin": vmin, "vmax": vmax,
                 "log": log,
                 "centered": centered, "contrast": contrast, "floor": floor, "alpha": alpha,
@@ -262,10 +270,32 @@ def available_isas():
     return tuple(name for name, runs in _core.kernels() if runs)
 
 
+def _frame_limits(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=None,
+                  centres=None, threshold=None, step=0.5, kernel="box", boundary="periodic",
+                  mask=None, headless=False, iterations=1, preset=None, range="movie",
+                  **coloring):
+    """The colour limits (low, high) that one frame of render() takes from its data, NaN for
+    none, read as render() reads the frame but without the LIC pass."""
+    del threads, isa, range
+    coloring = dict(_COLORING_DEFAULTS, **coloring)
+    coloring["cmap"] = _colormap_points(coloring["cmap"])
+    return _core.frame_limits(u, v, texture, seed=seed, half_length=half_length, centres=centres,
+                              threshold=threshold, step=step, kernel=kernel, boundary=boundary,
+                              mask=mask, headless=headless, iterations=iterations, preset=preset,
+                              coloring=coloring)
+
+
+def _movie_range(low, high, grid, keywords):
+    """(vmin, vmax) for every frame of a movie whose frames' limits join to low and high."""
+    coloring = {k: keywords.get(k, d) for k, d in _COLORING_DEFAULTS.items()}
+    coloring["cmap"] = _colormap_points(coloring["cmap"])
+    return _core.movie_range(low, high, coloring, grid[0], grid[1])
+
+
 # Leading dimensions, DataArrays and dask arrays: every frame through the 2-D functions above, with
-# all their keyword arguments passed on as they are.
+# all their keyword arguments passed on as they are; a movie's colours over one range.
 lic = _frames.over_frames(lic)
-render = _frames.over_frames(render)
+render = _frames.over_frames(render, frame_limits=_frame_limits, movie_range=_movie_range)
 
 
 # ---- Moving streaks: a loop of frames of one field, each frame lic() or render() with that

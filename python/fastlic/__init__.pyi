@@ -69,6 +69,7 @@ def render(
     floor: float = 0.0,
     alpha: bool | Literal["intensity"] = False,
     background: tuple[int, int, int] = (255, 255, 255),
+    range: Literal["movie", "frame"] = "movie",
     dims: tuple[Hashable, Hashable] | None = None,
 ) -> npt.NDArray[np.uint8] | Any:
     """The coloured picture, uint8 of shape (..., rows, cols, 3), or (..., rows, cols, 4) with

@@ -22,12 +22,15 @@ _CHANNEL_NAMES = {3: ("red", "green", "blue"), 4: ("red", "green", "blue", "alph
 _GRID_KEYWORDS = ("mask", "color")
 
 
-def over_frames(function):
+def over_frames(function, frame_limits=None, movie_range=None):
     """function(u, v, texture=None, **keywords) renders one 2-D frame. The function returned takes
     u and v of shape (..., rows, cols), xarray DataArrays (with dims=) and dask arrays, and
     renders every leading index as one frame; 2-D NumPy arguments go straight to function, so
-    its own checks and messages stay exactly as they are."""
+    its own checks and messages stay exactly as they are. With frame_limits(u, v, texture,
+    **keywords) -> (low, high) and movie_range(low, high, grid, keywords) -> (vmin, vmax), the
+    frames of a movie (range="movie") share the colour range their joined limits give."""
     signature = inspect.signature(function)
+    movie = _Movie(frame_limits, movie_range) if frame_limits is not None else None
     dims = inspect.Parameter("dims", inspect.Parameter.KEYWORD_ONLY, default=None)
     parameters = list(signature.parameters.values()) + [dims]
 
@@ -42,10 +45,10 @@ def over_frames(function):
                             f"u is {type(u).__name__} and v is {type(v).__name__}")
         dask_array = _loaded_type("dask.array", "Array")
         if dask_array is not None and any(isinstance(a, dask_array) for a in (u, v, texture)):
-            return _lazy(framewise, function, u, v, texture, keywords)
+            return _lazy(framewise, function, u, v, texture, keywords, movie)
         if _ndim(u) <= 2 and _ndim(v) <= 2 and _ndim(texture) <= 2:
             return function(u, v, texture, **keywords)
-        return _eager(function, u, v, texture, keywords)
+        return _eager(function, u, v, texture, keywords, movie)
 
     framewise.__signature__ = signature.replace(parameters=parameters)
     return framewise
@@ -133,6 +136,30 @@ def _grid_keyword_names(keywords, grid):
     return names
 
 
+def _probe_range(keywords):
+    """Completes a colour range that would be taken from the data, which the probe's 1 x 1
+    frame cannot stand for (a one-sided vmin above its one value): the ends given stay, and are
+    checked, the others are put just beside them."""
+    if "vmin" not in keywords and "log" not in keywords:
+        return
+    vmin, vmax = keywords.get("vmin"), keywords.get("vmax")
+    if vmin is not None and vmax is not None:
+        return
+    if not isinstance(vmin, (int, float, np.number, type(None))) or not isinstance(
+            vmax, (int, float, np.number, type(None))):
+        return  # the 2-D call names the wrong type
+    log = keywords.get("log") is True
+    if vmin is None and vmax is None:
+        if not log:
+            return
+        vmin, vmax = 1.0, 2.0
+    elif vmin is None:
+        vmin = np.nextafter(float(vmax), 0.0 if log else -np.inf)
+    else:
+        vmax = np.nextafter(float(vmin), np.inf)
+    keywords["vmin"], keywords["vmax"] = vmin, vmax
+
+
 def _probe(function, keywords, grid):
     """What one frame's result looks like beyond its grid, and its dtype, from a 1 x 1 frame:
     (channels,) for a picture, () for intensities. The keywords are checked on the way, the
@@ -142,18 +169,61 @@ def _probe(function, keywords, grid):
         value = keywords[name]
         if not hasattr(value, "shape"):
             value = np.asarray(value)
-        probe_keywords[name] = np.asarray(value[:1, :1])
-    one = function(np.zeros((1, 1)), np.zeros((1, 1)), None, **probe_keywords)
+        # Of the array's own type, but a value no range rule can refuse: the cell kept, a
+        # colour value of 1 (positive, for a log scale).
+        first = np.asarray(value[:1, :1])
+        probe_keywords[name] = np.zeros_like(first) if name == "mask" else np.ones_like(first)
+    _probe_range(probe_keywords)
+    one = function(np.ones((1, 1)), np.ones((1, 1)), None, **probe_keywords)
     return one.shape[2:], one.dtype
 
 
-def _eager(function, u, v, texture, keywords):
+class _Movie:
+    """How the frames of a movie join their colour limits into one range."""
+
+    def __init__(self, frame_limits, movie_range):
+        self.frame_limits = frame_limits
+        self.movie_range = movie_range
+
+    def wanted(self, keywords):
+        return keywords.get("range", "movie") == "movie"
+
+    def limits(self, u, v, texture, keywords):
+        """One frame's (low, high), NaN for none."""
+        return self.frame_limits(u, v, texture, **keywords)
+
+    def keywords(self, low, high, grid, keywords):
+        """keywords for every frame: the joined limits as vmin and vmax, each frame's own
+        range then being the movie's."""
+        vmin, vmax = self.movie_range(low, high, grid, keywords)
+        return dict(keywords, vmin=vmin, vmax=vmax, range="frame")
+
+
+def _joined(limits):
+    """The lowest low and highest high of (low, high) pairs, NaN where none was found."""
+    found = [pair for pair in limits if not np.isnan(pair[0])]
+    if not found:
+        return np.nan, np.nan
+    return min(p[0] for p in found), max(p[1] for p in found)
+
+
+def _eager(function, u, v, texture, keywords, movie=None):
     """Every frame of NumPy arrays (or anything NumPy takes) in turn."""
     # A masked array stays one, frame by frame, so that each frame's mask reaches the 2-D call.
     u, v = _as_array(u), _as_array(v)
     texture = None if texture is None else _as_array(texture)
     per_frame = _check_frames(u, v, texture)
     leading = u.shape[:-2]
+    if movie is not None and movie.wanted(keywords) and int(np.prod(leading)) > 0:
+        # The frames are read twice: once for their limits, once to render them.
+        limits = []
+        for index in np.ndindex(*leading):
+            try:
+                limits.append(movie.limits(u[index], v[index],
+                                           texture[index] if per_frame else texture, keywords))
+            except (TypeError, ValueError) as error:
+                raise type(error)(f"frame {_shape_text(index)}: {error}") from error
+        keywords = movie.keywords(*_joined(limits), u.shape[-2:], keywords)
     result = None
     for index in np.ndindex(*leading):
         try:
@@ -170,20 +240,50 @@ def _eager(function, u, v, texture, keywords):
     return result
 
 
-def _render_blocks(u, v, *rest, framewise, per_frame, has_texture, grid_names, keywords):
-    """One block of a dask computation: whole frames, rendered eagerly. rest holds the texture
-    (when there is one) and then the dask arrays of the per-cell keywords, in grid_names' order,
-    each one whole grid broadcast to the block."""
+def _block_arguments(rest, per_frame, has_texture, grid_names, keywords):
+    """A block's texture and keywords: rest holds the texture (when there is one) and then the
+    dask arrays of the per-cell keywords, in grid_names' order, each one whole grid broadcast to
+    the block."""
     texture = rest[0] if has_texture else None
     if texture is not None and not per_frame:
         texture = texture.reshape(texture.shape[-2:])  # the shared texture, broadcast to the block
     keywords = dict(keywords)
     for name, value in zip(grid_names, rest[1:] if has_texture else rest):
         keywords[name] = value.reshape(value.shape[-2:])
+    return texture, keywords
+
+
+def _render_blocks(u, v, *rest, framewise, per_frame, has_texture, grid_names, keywords,
+                   movie_range=False):
+    """One block of a dask computation: whole frames, rendered eagerly. With movie_range, the
+    last of rest is the movie's (vmin, vmax) broadcast to the block's frames (NaN for none)."""
+    if movie_range:
+        vmin, vmax = (None if np.isnan(x) else float(x) for x in rest[-1].reshape(-1, 2)[0])
+        rest = rest[:-1]
+        keywords = dict(keywords, vmin=vmin, vmax=vmax, range="frame")
+    texture, keywords = _block_arguments(rest, per_frame, has_texture, grid_names, keywords)
     return framewise(u, v, texture, **keywords)
 
 
-def _lazy(framewise, function, u, v, texture, keywords):
+def _limit_blocks(u, v, *rest, movie, per_frame, has_texture, grid_names, keywords):
+    """One block's frames' colour limits, shaped (..., 1, 2): low and high, NaN for none."""
+    texture, keywords = _block_arguments(rest, per_frame, has_texture, grid_names, keywords)
+    leading = u.shape[:-2]
+    limits = np.empty(leading + (1, 2))
+    for index in np.ndindex(*leading):
+        limits[index + (0,)] = movie.limits(
+            u[index], v[index], texture[index] if per_frame else texture, keywords)
+    return limits
+
+
+def _movie_pair(limits, movie, grid, keywords):
+    """The movie's (vmin, vmax) from every frame's limits, NaN for an end left to the frames."""
+    pairs = np.asarray(limits).reshape(-1, 2)
+    chosen = movie.keywords(*_joined(pairs), grid, keywords)
+    return np.array([[np.nan if chosen[k] is None else chosen[k] for k in ("vmin", "vmax")]])
+
+
+def _lazy(framewise, function, u, v, texture, keywords, movie=None):
     """A dask array computed block by block, each block a set of whole frames."""
     import dask.array as da
 
@@ -221,12 +321,28 @@ def _lazy(framewise, function, u, v, texture, keywords):
         if isinstance(keywords[name], da.Array):
             arrays.append(keywords.pop(name).rechunk(-1))
             lazy_names.append(name)
+    blocks = {"per_frame": per_frame, "has_texture": texture is not None,
+              "grid_names": tuple(lazy_names), "keywords": keywords}
+    movie_range = None
+    if movie is not None and movie.wanted(keywords) and u.ndim > 2:
+        import dask
+        # The frames' limits first (a small array of two numbers a frame), joined into the
+        # movie's range, which every block of the render then waits for.
+        limits = da.map_blocks(_limit_blocks, *arrays, dtype=np.float64,
+                               chunks=u.chunks[:-2] + ((1,), (2,)), movie=movie,
+                               name=f"fastlic-limits-{function.__name__}", **blocks)
+        pair = da.from_delayed(
+            dask.delayed(_movie_pair)(limits, movie, u.shape[-2:], keywords),
+            shape=(1, 2), dtype=np.float64)
+        leading = (1,) * (u.ndim - 2)
+        movie_range = da.broadcast_to(pair.reshape(leading + (1, 2)),
+                                      u.shape[:-2] + (1, 2)).rechunk(u.chunks[:-2] + ((1,), (2,)))
+        arrays.append(movie_range)
     new_axis = list(range(u.ndim, u.ndim + len(extra))) or None
     return da.map_blocks(_render_blocks, *arrays, dtype=dtype,
                          chunks=u.chunks + tuple((n,) for n in extra), new_axis=new_axis,
-                         framewise=framewise, per_frame=per_frame,
-                         has_texture=texture is not None, grid_names=tuple(lazy_names),
-                         keywords=keywords, name=f"fastlic-{function.__name__}")
+                         framewise=framewise, movie_range=movie_range is not None,
+                         name=f"fastlic-{function.__name__}", **blocks)
 
 
 def _grid_dims(array, dims):

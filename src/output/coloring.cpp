@@ -143,6 +143,45 @@ ColorRange colorRange(const ColoringOptions& options, const PictureCells& cells)
   return range;
 }
 
+DataLimits dataLimits(const ColoringOptions& options, const PictureCells& cells) {
+  DataLimits limits;
+  if (options.color == ColorSource::kNone) return limits;
+  const bool magnitude = options.color == ColorSource::kMagnitude;
+  if (magnitude && !options.logScale) return {0.0, cells.maxMagnitude, true};
+  const ValueExtent extent = extentOf(options, cells);
+  limits.low = options.logScale ? extent.smallestPositive : extent.smallest;
+  limits.high = magnitude ? cells.maxMagnitude : extent.largest;
+  limits.found = !std::isnan(limits.low);
+  return limits;
+}
+
+DataLimits joinedLimits(const DataLimits& a, const DataLimits& b) {
+  if (!a.found) return b;
+  if (!b.found) return a;
+  return {std::fmin(a.low, b.low), std::fmax(a.high, b.high), true};
+}
+
+ColoringOptions withDataLimits(const ColoringOptions& options, const DataLimits& limits) {
+  ColoringOptions joined = options;
+  if (options.color == ColorSource::kNone || !limits.found || (options.vmin && options.vmax)) {
+    return joined;
+  }
+  const double low = options.vmin.value_or(limits.low);
+  const double high = options.vmax.value_or(limits.high);
+  if (options.vmin.has_value() != options.vmax.has_value() && !(low <= high)) {
+    throw std::invalid_argument(
+        options.vmin ? "vmin: " + shown(low) + " lies above the largest value of every frame, " +
+                           shown(high)
+                     : "vmax: " + shown(high) +
+                           " lies below the smallest value of every frame, " + shown(low));
+  }
+  if (low < high) {
+    joined.vmin = low;
+    joined.vmax = high;
+  }
+  return joined;
+}
+
 Coloring resolveColoring(const ColoringOptions& options, const PictureCells& cells) {
   validateColoringOptions(options, cells.rows, cells.cols);
   if (options.color == ColorSource::kMagnitude && cells.vectors == nullptr) {

@@ -62,6 +62,29 @@ struct ColorRange {
 /// validateColoringOptions accepts.
 ColorRange colorRange(const ColoringOptions& options, const PictureCells& cells);
 
+/// The ends of a colour range that options leave to the data, as colorRange takes them from one
+/// picture's unmasked cells, before centring and logarithms: 0 and cells.maxMagnitude for linear
+/// magnitudes; the smallest positive finite value and the largest on a log scale; a scalar's
+/// smallest and largest finite values. found is false when the cells give no such value (none
+/// colouring, no finite scalar, nothing positive on a log scale).
+struct DataLimits {
+  double low = 0.0;
+  double high = 0.0;
+  bool found = false;
+};
+
+/// The data limits of options' colouring over cells.
+DataLimits dataLimits(const ColoringOptions& options, const PictureCells& cells);
+
+/// The limits of two pictures together: the lower low and the higher high of those found.
+DataLimits joinedLimits(const DataLimits& a, const DataLimits& b);
+
+/// options with limits (those of every frame of a movie) as vmin and vmax where options leave
+/// them to the data, so that equal values take equal colours in every frame. Ends that would
+/// make an empty range (low == high) are left to each frame. Throws std::invalid_argument, as
+/// colorRange does, for a one-sided vmin above limits.high or vmax below limits.low.
+ColoringOptions withDataLimits(const ColoringOptions& options, const DataLimits& limits);
+
 /// Everything a picture's colouring needs, resolved from its options and its cells. It points at
 /// options.scalar, so options must outlive it.
 struct Coloring {

@@ -35,6 +35,18 @@ void validate(const RenderOptions& options) {
   throw std::invalid_argument("isa: unknown instruction set");
 }
 
+DataLimits fieldDataLimits(const RegGrid& grid, const RenderOptions& options) {
+  const LicParameters& lic = options.lic;
+  const PictureCells cells{grid.rows,
+                           grid.cols,
+                           nullptr,
+                           grid.vectors.data(),
+                           largestColoringMagnitude(grid, lic.mask, lic.maskCells),
+                           lic.mask,
+                           lic.maskCells.empty() ? nullptr : lic.maskCells.data()};
+  return dataLimits(options.coloring, cells);
+}
+
 int pixelChannels(const RenderOptions& options) {
   return options.coloring.alpha == AlphaMode::kNone ? 3 : 4;
 }

@@ -11,6 +11,7 @@
 #include "fastlic/lic/compute_lic.h"
 #include "fastlic/lic/lic_parameters.h"
 #include "fastlic/output/color_map.h"
+#include "fastlic/output/coloring.h"
 #include "fastlic/output/coloring_options.h"
 #include "fastlic/output/picture_writer.h"
 
@@ -34,6 +35,10 @@ struct RenderOptions {
 /// this processor lacks). The checks that need the grid's shape (a mask's, a scalar's) or values
 /// are made by render.
 void validate(const RenderOptions& options);
+
+/// The colour limits options leave to the data (dataLimits) over a loaded field's cells, those the
+/// mask of options.lic keeps, without a LIC pass: what a movie's frames join to share one range.
+DataLimits fieldDataLimits(const RegGrid& grid, const RenderOptions& options);
 
 /// Bytes per pixel of the pictures options give: 4 with alpha, 3 without.
 int pixelChannels(const RenderOptions& options);

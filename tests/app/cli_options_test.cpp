@@ -314,6 +314,9 @@ std::vector<BadCase> emptyAndIdleCases() {
                      base + "--color none " + flag, 2,
                      option + ": has no effect with color none, which maps no values to colours"});
   }
+  cases.push_back({"idle_range_on_one_field", base + "--range frame", 2,
+                   "--range: has no effect on v8c.npy, one field, whose pictures share its one "
+                   "range"});
   cases.push_back(
       {"idle_boundary", base + "--boundary closed --boundary-rows closed --boundary-cols periodic",
        2,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -114,6 +116,25 @@ class StackCliTest : public ::testing::Test {
   support::TempDir dir;
 };
 
+// The largest magnitude of every frame, as float64 or as float32 holds the values, written in
+// full: the top of a movie's colour range.
+std::string movieTop(bool asFloat32) {
+  double top = 0.0;
+  for (long long k = 0; k < kFrames; ++k) {
+    const std::vector<double> v = frameVectors(k);
+    for (std::size_t c = 0; c < v.size(); c += 2) {
+      const double x = asFloat32 ? static_cast<float>(v[c]) : v[c];
+      const double y = asFloat32 ? static_cast<float>(v[c + 1]) : v[c + 1];
+      top = std::max(top, std::sqrt(x * x + y * y));
+    }
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", top);
+  return text;
+}
+
+// Frame k of a stack is the picture of frame k alone with the movie's colour range given as
+// --vmin and --vmax (with --range frame, with its own).
 TEST_F(StackCliTest, EveryFrameIsTheRunnersPictureOfThatFrameAlone) {
   struct Case {
     const char* name;
@@ -122,14 +143,19 @@ TEST_F(StackCliTest, EveryFrameIsTheRunnersPictureOfThatFrameAlone) {
     std::string pattern;    // -o
     std::string frameName;  // the file of frame {}
   };
+  const std::string top = " --vmin 0 --vmax " + movieTop(false);
   const Case cases[] = {
       {"per_frame_texture_png", "--vectors stack.npy --texture textures.npy",
-       "--vectors v{}.npy --texture t{}.npy", "frames/%04d.png", "frames/000{}.png"},
+       "--vectors v{}.npy --texture t{}.npy" + top, "frames/%04d.png", "frames/000{}.png"},
       {"float32_big_endian_shared_texture_ppm", "--vectors stack_f4be.npy --texture t0.npy",
-       "--vectors f{}.npy --texture t0.npy", "frames/%d.ppm", "frames/{}.ppm"},
+       "--vectors f{}.npy --texture t0.npy --vmin 0 --vmax " + movieTop(true), "frames/%d.ppm",
+       "frames/{}.ppm"},
       {"noise_threads_and_size",
        "--vectors stack.npy --noise 5 --threads 2 --size 37x53 --isa portable",
-       "--vectors v{}.npy --noise 5", "frames/%%%02d.png", "frames/%0{}.png"},
+       "--vectors v{}.npy --noise 5" + top, "frames/%%%02d.png", "frames/%0{}.png"},
+      {"each_frame_its_own_range", "--vectors stack.npy --noise 5 --range frame",
+       "--vectors v{}.npy --noise 5", "frames/r%d.png", "frames/r{}.png"},
+      // One scalar and one mask for every frame: the movie's range is each frame's.
       {"mask_and_colour_files",
        "--vectors stack.npy --noise 5 --mask mask.txt --color scalar.txt --cmap coolwarm",
        "--vectors v{}.npy --noise 5 --mask mask.txt --color scalar.txt --cmap coolwarm",
@@ -171,6 +197,14 @@ TEST_F(StackCliTest, EveryFrameIsTheRunnersPictureOfThatFrameAlone) {
     // Nothing else is left: no temporary file, no frame beyond the stack.
     EXPECT_EQ(names(), expectedNames);
   }
+  // The frames' largest magnitudes differ, so a frame below the movie's top is coloured
+  // otherwise in the movie than on its own.
+  int differing = 0;
+  for (const char* k : {"0", "1", "2"}) {
+    differing += support::readFile(dir / ("frames/%0" + std::string(k) + ".png")) !=
+                 support::readFile(dir / ("frames/r" + std::string(k) + ".png"));
+  }
+  EXPECT_GE(differing, 1);
 }
 
 TEST_F(StackCliTest, UnusableStacksAndPatternsEndBeforeAnyFrameIsWritten) {

@@ -44,6 +44,15 @@ def expected_frames(function, u, v, texture, per_frame, **keywords):
     return results
 
 
+def movie_keywords(function, u, v):
+    """render's one range for a movie, evaluated here from the rule: 0 to the largest magnitude
+    sqrt(down * down + across * across) of every frame, as vmin and vmax."""
+    if function is not fastlic.render:
+        return {}
+    u, v = np.asarray(u, dtype=np.float64), np.asarray(v, dtype=np.float64)
+    return {"vmin": 0.0, "vmax": float(np.max(np.sqrt(v * v + u * u)))}
+
+
 def assert_frames_equal(result, expected):
     for index, frame in expected.items():
         assert result[index].dtype == frame.dtype
@@ -69,9 +78,14 @@ def test_every_leading_index_is_the_2d_call_on_that_frame(function, leading, tex
     texture, per_frame = texture_for(texture_kind, leading)
     keywords = {"seed": 7, "threads": 2, "isa": "portable"}
     result = function(u, v, texture, **keywords)
-    expected = expected_frames(function, u, v, texture, per_frame, **keywords)
+    expected = expected_frames(function, u, v, texture, per_frame, **keywords,
+                               **movie_keywords(function, u, v))
     assert result.shape == leading + next(iter(expected.values())).shape
     assert_frames_equal(result, expected)
+    if function is fastlic.render:
+        # Each frame's own range, on asking: the 2-D call on that frame as it is.
+        assert_frames_equal(function(u, v, texture, range="frame", **keywords),
+                            expected_frames(function, u, v, texture, per_frame, **keywords))
     # The frames are not all alike, so a frame rendered twice would show.
     assert not np.array_equal(result[(0,) * len(leading)], result[(-1,) * len(leading)]) or \
         result.shape[0] == 1
@@ -86,7 +100,8 @@ def test_views_lists_and_float32_frames_are_taken_as_the_2d_call_takes_them(func
     for fu, fv in views:
         result = function(fu, fv)
         au, av = np.asarray(fu), np.asarray(fv)
-        assert_frames_equal(result, expected_frames(function, au, av, None, False))
+        assert_frames_equal(result, expected_frames(function, au, av, None, False,
+                                                    **movie_keywords(function, au, av)))
 
 
 @pytest.mark.parametrize("function", FUNCTIONS, ids=function_id)
@@ -436,3 +451,42 @@ def test_a_masked_kernel_is_refused_not_read_as_numbers():
     plain = np.ma.array([1.0, 5.0, 1.0], mask=False)
     np.testing.assert_array_equal(fastlic.lic(u[0], v[0], kernel=plain),
                                   fastlic.lic(u[0], v[0], kernel=plain.data))
+
+
+@pytest.mark.parametrize("kind", ["magnitude", "log", "scalar", "masked"])
+def test_a_movie_has_one_colour_range(kind):
+    # A field that grows tenfold: frame by frame, every picture would look alike.
+    u, v = stack((1,))
+    growth = np.array([1.0, 2.0, 5.0, 10.0])[:, None, None]
+    us, vs = u * growth, v * growth
+    keywords = {"seed": 3}
+    mask = None
+    if kind == "log":
+        keywords["log"] = True
+    if kind == "scalar":
+        keywords["color"] = np.linspace(-2.0, 3.0, ROWS * COLS).reshape(ROWS, COLS)
+    if kind == "masked":
+        mask = np.zeros((ROWS, COLS), bool)
+        mask[:4] = True
+        us = us.copy()
+        us[:, :4] = 1e6  # masked: sets no limit
+        keywords["mask"] = mask
+    movie = fastlic.render(us, vs, **keywords)
+    frames = fastlic.render(us, vs, range="frame", **keywords)
+    speeds = np.sqrt(vs * vs + us * us)
+    shown = np.ones((ROWS, COLS), bool) if mask is None else ~mask
+    if kind == "scalar":
+        # One scalar for every frame: the movie's range is each frame's.
+        np.testing.assert_array_equal(movie, frames)
+        return
+    low = np.min(speeds[:, shown]) if kind == "log" else 0.0
+    top = np.max(speeds[:, shown])
+    for k in range(4):
+        np.testing.assert_array_equal(
+            movie[k], fastlic.render(us[k], vs[k], vmin=low, vmax=top, **keywords))
+    assert not np.array_equal(movie[0], movie[3])
+    # Lazily, with dask, the same bits.
+    da = pytest.importorskip("dask.array")
+    lazy = fastlic.render(da.from_array(us, chunks=(1, ROWS, COLS)),
+                          da.from_array(vs, chunks=(3, ROWS, COLS)), **keywords)
+    np.testing.assert_array_equal(lazy.compute(scheduler="threads"), movie)

@@ -39,6 +39,10 @@ class RunFailure : public std::runtime_error {
 };
 
 int run(const RunOptions& options) {
+  if (options.rangeGiven && !rendersStack(options)) {
+    return reportUsageError("--range: has no effect on " + options.field.vectors +
+                            ", one field, whose pictures share its one range");
+  }
   if (options.animateFrames > 0) return runAnimation(options);
   if (rendersStack(options)) return runStack(options);
 

@@ -36,7 +36,7 @@ constexpr const char* kUsageLines =
     "               [--kernel SHAPE|FILE] [--boundary B] [--boundary-rows B]\n"
     "               [--boundary-cols B] [--mask FILE|nan] [--headless]\n"
     "               [--iterations N] [--float-texture] [--uv]\n"
-    "               [--preset fast]\n"
+    "               [--preset fast] [--range movie|frame]\n"
     "               [--animate N [--ripple-period P]]\n"
     "       fastlic --isa list\n";
 
@@ -165,6 +165,11 @@ constexpr const char* kHelp =
     "rendered to its own file, named by -o PATTERN with one integer conversion for\n"
     "the frame number, such as frames/%04d.png; the texture is shared (ROWS, COLS)\n"
     "or a .npy array (FRAMES, ROWS, COLS). See man fastlic.\n"
+    "  --range HOW        movie (the default): the colour limits the data gives (the\n"
+    "                     largest magnitude, a scalar's range, the log bottom) are\n"
+    "                     taken over every frame, so equal values get equal colours\n"
+    "                     through the movie; frame: each frame's own, as a single\n"
+    "                     picture's\n"
     "\n"
     "Example: a vortex drawn with NumPy, rendered to a PNG:\n"
     "  python3 -c 'import numpy as np; i, j = np.mgrid[0:400, 0:600]; \\\n"
@@ -668,6 +673,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   std::string threads = std::to_string(defaultLicThreads());
   std::string isa = "auto";
   std::string preset;
+  std::string range;
   app.set_version_flag("--version", std::string("fastlic ") + FASTLIC_VERSION);
   CLI::Option* vectorsOption = app.add_option("--vectors", vectors)->type_name("FILE");
   CLI::Option* textureOption = app.add_option("--texture", texture)->type_name("FILE");
@@ -683,6 +689,9 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
   TuningFlags tuningFlags;
   addTuningFlags(app, tuningFlags);
   app.add_option("--preset", preset)->type_name("NAME")->check(CLI::IsMember({"fast"}));
+  app.add_option("--range", range)
+      ->type_name("movie|frame")
+      ->check(CLI::IsMember({"movie", "frame"}));
   AnimationFlags animationFlags;
   addAnimationFlags(app, animationFlags);
 
@@ -732,6 +741,8 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
     options.field.sizeSubject = "--size " + size;
   }
   options.output = output;
+  options.frameRange = range == "frame";
+  options.rangeGiven = !range.empty();
   options.format = output == "-" ? PictureFormat::kPpm : *formatOf(output);
   options.render.execution.threads = static_cast<int>(*wholeNumber(threads, kMostLicThreads));
   options.render.execution.kernel = *licKernelNamed(isa);

@@ -39,6 +39,11 @@ struct RunOptions {
   /// The convolution's files, read once the grid's shape is known.
   LicFiles licFiles;
 
+  /// A stack's colour limits taken frame by frame (--range frame) rather than over every frame,
+  /// the movie's (--range movie, the default).
+  bool frameRange = false;
+  bool rangeGiven = false;
+
   /// Moving streaks (--animate N, --ripple-period P): 0 frames for a single picture.
   int animateFrames = 0;
   int ripplePeriod = kDefaultRipplePeriod;

@@ -40,6 +40,20 @@ int runStack(const RunOptions& options) {
   if (const std::optional<int> status = readLicFiles(options, stack.shape(), render.lic)) {
     return *status;
   }
+  if (!options.frameRange) {
+    // One range for the movie: the stack is read once more, a frame at a time, for its limits.
+    DataLimits limits;
+    for (long long k = 0; k < stack.frames(); ++k) {
+      double ignored = 0.0;
+      const std::unique_ptr<RegGrid> grid = stack.frame(k)->load(ignored);
+      limits = joinedLimits(limits, fieldDataLimits(*grid, render));
+    }
+    try {
+      render.coloring = withDataLimits(render.coloring, limits);
+    } catch (const std::invalid_argument& error) {
+      return reportUsageError(withColoringFlag(error.what()));
+    }
+  }
   render.warning = [](const std::string& warnings) { std::cerr << warnings; };
   return renderFrameFiles(options, *pattern, stack.frames(), stack.shape(), render,
                           [&stack](long long k, RenderOptions&) { return stack.frame(k); });
