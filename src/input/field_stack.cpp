@@ -108,8 +108,8 @@ FieldStack::FieldStack(const FieldFiles& files) : files_(files) {
   if (!vectors.npy) refuseVectors("a stack of frames must be a .npy array");
   const NpyHeader& header = vectors.header;
   if (header.kind != 'f') {
-    refuseVectors("dtype '" + header.descr + "' cannot hold vectors: they must be float32 or " +
-                  "float64");
+    refuseVectors("dtype " + quotedInput(header.descr) +
+                  " cannot hold vectors: they must be float32 or float64");
   }
   if (header.shape.size() != 4 || header.shape[3] != 2) {
     refuseVectors("shape " + shapeText(header) + " is not (frames, rows, cols, 2)");
@@ -150,8 +150,8 @@ FieldStack::FieldStack(const FieldFiles& files) : files_(files) {
   };
   const NpyHeader& textureHeader = texture.header;
   if (textureHeader.kind != 'i' && textureHeader.kind != 'u') {
-    refuseTexture("dtype '" + textureHeader.descr +
-                  "' cannot hold a texture: it must be an integer type");
+    refuseTexture("dtype " + quotedInput(textureHeader.descr) +
+                  " cannot hold a texture: it must be an integer type");
   }
   const std::size_t dimensions = textureHeader.shape.size();
   if (dimensions != 2 && dimensions != 3) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <fstream>
+#include <istream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fastlic/input/input_error.h"
 
@@ -10,5 +14,44 @@ namespace fastlic {
 /// Opens path for binary reading into stream. Throws InputError (kCannotOpen, for role) when it
 /// is a folder ("is a folder") or cannot be opened ("cannot open: <the system's reason>").
 void openInputFile(std::ifstream& stream, const std::string& path, InputError::Role role);
+
+/// The words of a text input, separated by white space, read a piece at a time so that memory
+/// holds one piece and one word however long the input runs.
+class InputWords {
+ public:
+  /// No number a person writes comes near this many characters.
+  static constexpr std::size_t kLongestWord = 1024;
+
+  explicit InputWords(std::istream& in) : in_(in), piece_(std::size_t{1} << 16) {}
+
+  /// Reads the next word into word; false at the end of the input. A word longer than
+  /// kLongestWord stops there: word then holds its first kLongestWord + 1 bytes, and the rest is
+  /// left unread, as no such word is taken.
+  bool next(std::string& word);
+
+  /// Whether reading failed rather than reached the end.
+  bool failed() const { return in_.bad(); }
+
+ private:
+  // The next byte, or -1 at the end.
+  int get() {
+    if (at_ == end_ && !refill()) return -1;
+    return static_cast<unsigned char>(piece_[at_++]);
+  }
+  bool refill();
+
+  std::istream& in_;
+  std::vector<char> piece_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+};
+
+/// How many bytes of an input's own text a message shows at most.
+inline constexpr std::size_t kShownInputBytes = 40;
+
+/// A piece of an input's text as a message may show it: in single quotes, cut after shown bytes
+/// (then "..." inside the quotes), every byte outside printable ASCII written \xNN and a backslash
+/// \\, so that a message can neither carry a terminal's control sequence nor end at a NUL.
+std::string quotedInput(std::string_view text, std::size_t shown = kShownInputBytes);
 
 }  // namespace fastlic
