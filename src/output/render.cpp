@@ -84,6 +84,33 @@ void checkTarget(std::size_t size, std::size_t expected, const char* what) {
 
 }  // namespace
 
+void validateBeforePictures(const RenderOptions& options, GridShape shape, FieldSource* sameField) {
+  validate(options);
+  validateLicParameters(options.lic, static_cast<int>(shape.rows), static_cast<int>(shape.cols));
+  validateColoringOptions(options.coloring, static_cast<int>(shape.rows),
+                          static_cast<int>(shape.cols));
+  const ColoringOptions& coloring = options.coloring;
+  PictureCells cells{static_cast<int>(shape.rows), static_cast<int>(shape.cols), nullptr, nullptr,
+                     0.0};
+  const bool magnitudeRange =
+      coloring.color == ColorSource::kMagnitude &&
+      (coloring.logScale || coloring.vmin.has_value() != coloring.vmax.has_value());
+  if (!magnitudeRange) {
+    // A linear magnitude range of both ends, or none, cannot fail; a scalar's has its values.
+    if (coloring.color != ColorSource::kMagnitude) colorRange(coloring, cells);
+    return;
+  }
+  if (sameField == nullptr) return;
+  double maxMagnitude = 0.0;
+  const std::unique_ptr<RegGrid> grid = sameField->load(maxMagnitude);
+  if (options.lic.mask != LicMask::kNone) {
+    maxMagnitude = largestUnmaskedMagnitude(*grid, options.lic);
+  }
+  cells.vectors = grid->vectors.data();
+  cells.maxMagnitude = maxMagnitude;
+  colorRange(coloring, cells);
+}
+
 void render(FieldSource& source, const RenderOptions& options, const RenderTargets& targets,
             const SharedRunState* shared) {
   validate(options);

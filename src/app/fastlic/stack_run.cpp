@@ -40,6 +40,12 @@ int runStack(const RunOptions& options) {
   if (const std::optional<int> status = readLicFiles(options, stack.shape(), render.lic)) {
     return *status;
   }
+  // What no frame's data can change is refused before the first frame, as in a run of one.
+  try {
+    validateBeforePictures(render, stack.shape());
+  } catch (const std::invalid_argument& error) {
+    return reportUsageError(withColoringFlag(error.what()));
+  }
   render.warning = [](const std::string& warnings) { std::cerr << warnings; };
   return renderFrameFiles(options, *pattern, stack.frames(), stack.shape(), render,
                           [&stack](long long k, RenderOptions&) { return stack.frame(k); });
