@@ -30,9 +30,6 @@ bool InputWords::refill() {
 }
 
 bool InputWords::next(std::string& word) {
-  const auto isSpace = [](int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
   word.clear();
   int c = get();
   while (isSpace(c)) c = get();

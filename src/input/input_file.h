@@ -19,15 +19,26 @@ void openInputFile(std::ifstream& stream, const std::string& path, InputError::R
 /// holds one piece and one word however long the input runs.
 class InputWords {
  public:
-  /// No number a person writes comes near this many characters.
+  /// No decimal number a person writes comes near this many characters.
   static constexpr std::size_t kLongestWord = 1024;
 
   explicit InputWords(std::istream& in) : in_(in), piece_(std::size_t{1} << 16) {}
 
   /// Reads the next word into word; false at the end of the input. A word longer than
   /// kLongestWord stops there: word then holds its first kLongestWord + 1 bytes, and the rest is
-  /// left unread, as no such word is taken.
+  /// left for restOfWord.
   bool next(std::string& word);
+
+  /// Reads on through the rest of a word next cut, calling take(c) for each byte: true when the
+  /// word ends, false at the first byte take refuses. A word that may be of any length (an
+  /// integer's digits) is read so in memory of one piece.
+  template <typename Take>
+  bool restOfWord(Take take) {
+    for (int c = get(); c >= 0 && !isSpace(c); c = get()) {
+      if (!take(static_cast<char>(c))) return false;
+    }
+    return true;
+  }
 
   /// Whether reading failed rather than reached the end.
   bool failed() const { return in_.bad(); }
@@ -39,6 +50,9 @@ class InputWords {
     return static_cast<unsigned char>(piece_[at_++]);
   }
   bool refill();
+  static bool isSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  }
 
   std::istream& in_;
   std::vector<char> piece_;

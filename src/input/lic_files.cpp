@@ -49,9 +49,19 @@ std::vector<double> npyValues(std::istream& in, const std::filesystem::path& fil
   }
 }
 
-// Calls take(word, ordinal) for every word separated by white space, up to most words: a file
-// holding more is refused as soon as the one beyond is seen, and a word too long to be a number
-// as soon as it passes that length, so that an endless input ends the reading.
+std::string valueText(long long ordinal, std::string_view word) {
+  return "value " + std::to_string(ordinal) + ", " + quotedInput(word);
+}
+
+[[noreturn]] void tooLong(const std::string& name, long long ordinal, std::string_view word) {
+  badContent(name, valueText(ordinal, word) + ", is longer than " +
+                       std::to_string(InputWords::kLongestWord) + " characters");
+}
+
+// Calls take(word, ordinal, words) for every word separated by white space, up to most words: a
+// file holding more is refused as soon as the one beyond is seen, so that an endless input ends
+// the reading. A word longer than InputWords::kLongestWord comes cut, for take to refuse or read
+// on through words.
 template <typename Take>
 void forEachWord(std::istream& in, const std::string& name, std::size_t most,
                  const std::string& tooMany, Take take) {
@@ -60,13 +70,8 @@ void forEachWord(std::istream& in, const std::string& name, std::size_t most,
   long long ordinal = 0;
   while (words.next(word)) {
     ++ordinal;
-    if (word.size() > InputWords::kLongestWord) {
-      badContent(name, "value " + std::to_string(ordinal) + ", " + quotedInput(word) +
-                           ", is longer than " + std::to_string(InputWords::kLongestWord) +
-                           " characters");
-    }
     if (static_cast<std::size_t>(ordinal) > most) badContent(name, tooMany);
-    take(std::string_view(word), ordinal);
+    take(std::string_view(word), ordinal, words);
   }
   if (words.failed()) throw InputError(Kind::kCannotOpen, Role::kOther, name, "read error");
 }
@@ -101,14 +106,14 @@ std::vector<double> kernelFrom(std::istream& in, const std::filesystem::path& fi
     });
   } else {
     forEachWord(in, name, kMostWeights, mostWeightsText() + "; the file holds more",
-                [&](std::string_view token, long long ordinal) {
+                [&](std::string_view token, long long ordinal, InputWords&) {
+                  if (token.size() > InputWords::kLongestWord) tooLong(name, ordinal, token);
                   const std::string_view number = withoutPlus(token);
                   double value = 0.0;
                   const auto [end, error] =
                       std::from_chars(number.data(), number.data() + number.size(), value);
                   if (error != std::errc() || end != number.data() + number.size()) {
-                    badContent(name, "value " + std::to_string(ordinal) + ", " +
-                                         quotedInput(token) + ", is not a decimal number");
+                    badContent(name, valueText(ordinal, token) + ", is not a decimal number");
                   }
                   weights.push_back(value);
                 });
@@ -149,7 +154,7 @@ std::vector<std::uint8_t> maskFrom(std::istream& in, const std::filesystem::path
   }
   mask.reserve(cells);
   forEachWord(in, name, cells, "holds more values than a mask's one per cell, " + cellsText,
-              [&](std::string_view token, long long ordinal) {
+              [&](std::string_view token, long long ordinal, InputWords& words) {
                 const std::string_view number = withoutPlus(token);
                 long long value = 0;
                 const auto [end, error] =
@@ -157,10 +162,17 @@ std::vector<std::uint8_t> maskFrom(std::istream& in, const std::filesystem::path
                 // Beyond 64 bits is still a whole number, and not zero.
                 if ((error != std::errc() && error != std::errc::result_out_of_range) ||
                     end != number.data() + number.size()) {
-                  badContent(name, "value " + std::to_string(ordinal) + ", " + quotedInput(token) +
-                                       ", is not an integer");
+                  badContent(name, valueText(ordinal, token) + ", is not an integer");
                 }
-                mask.push_back(error == std::errc::result_out_of_range || value != 0 ? 1 : 0);
+                bool nonZero = error == std::errc::result_out_of_range || value != 0;
+                // Digits of any number are a whole number: only whether one is not 0 is kept.
+                if (token.size() > InputWords::kLongestWord && !words.restOfWord([&](char c) {
+                      nonZero = nonZero || (c >= '1' && c <= '9');
+                      return c >= '0' && c <= '9';
+                    })) {
+                  badContent(name, valueText(ordinal, token) + ", is not an integer");
+                }
+                mask.push_back(nonZero ? 1 : 0);
               });
   if (mask.size() != cells) {
     badContent(name, "holds " + std::to_string(mask.size()) +

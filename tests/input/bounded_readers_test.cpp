@@ -114,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         EndlessCase{"mask_values", readMask, "", "1\n",
                     "m: holds more values than a mask's one per cell, 4 x 4 = 16"},
         EndlessCase{"mask_zero_bytes", readMask, "0 ", std::string(1, '\0'),
-                    "m: value 2, " + kZeros40 + ", is longer than 1024 characters"},
+                    "m: value 2, " + kZeros40 + ", is not an integer"},
+        EndlessCase{"mask_digits_then_zero_bytes", readMask, "0 " + std::string(5000, '0'),
+                    std::string(1, '\0'),
+                    "m: value 2, '" + std::string(40, '0') + "...', is not an integer"},
         EndlessCase{"scalar_values", readScalars, "", "0.5\n",
                     "--color q: holds more than 16 values; the 4 x 4 grid needs one per cell"},
         EndlessCase{"scalar_zero_bytes", readScalars, "", std::string(1, '\0'),
@@ -130,6 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
         EndlessCase{"colormap_one_endless_line", readMap, "0 0 0\n", std::string(1, '\0'),
                     "--cmap c: line 2: " + kZeros40 + " is longer than 4096 bytes"}),
     [](const ::testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
+
+// An integer of any length is a whole number, and a mask only asks whether it is 0: such a
+// word is read through without being kept.
+TEST(EndlessInputTest, AMaskWordOfAnyLengthIsReadAsItsValue) {
+  const std::string zeros(100000, '0');
+  std::istringstream in(zeros + " -" + zeros + "1\n+" + zeros + "\n" + zeros + "7" + zeros);
+  EXPECT_EQ(readMaskStream(in, "m", GridShape{2, 2}), (std::vector<std::uint8_t>{0, 1, 0, 1}));
+}
 
 // --- Escaped messages ---------------------------------------------------------------------------
 
