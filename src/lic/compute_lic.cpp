@@ -375,6 +375,9 @@ class ThreadedPass {
         threads_(threads) {}
 
   void run(const Progress& progress) {
+    // Without reports nothing holds the workers back.
+    reporting_ = static_cast<bool>(progress);
+    if (!reporting_) seen_.store(INT_MAX / 2, std::memory_order_relaxed);
     {
       std::vector<std::jthread> workers;
       try {
@@ -422,6 +425,7 @@ class ThreadedPass {
       chunks_ = (cells_ + target - 1) / target;
       largestChunk_ = target;
     }
+    window_ = std::max(static_cast<int>(kMostPending) + 1, chunks_ / 8);
     participants_.store(participants, std::memory_order_release);
     participants_.notify_all();
   }
@@ -504,9 +508,25 @@ class ThreadedPass {
       // below returns at once; one before it is seen by the check.
       const int committed = committed_.load(std::memory_order_acquire);
       if (stopped_.load(std::memory_order_relaxed)) return;
-      if (report != nullptr) report->at(firstCell(committed));
+      if (report != nullptr) {
+        report->at(firstCell(committed));
+        if (reporting_ && seen_.load(std::memory_order_relaxed) != committed) {
+          seen_.store(committed, std::memory_order_release);
+          seen_.notify_all();
+        }
+      }
       if (committed == chunks_) return;
       if (!own.empty() && own.front().number == committed) {
+        // The commits keep within a window of the count the reporting thread has seen, so that
+        // its reports, and the stop one may bring, come all through the pass however the
+        // threads are scheduled: workers cannot finish the pass while it is not running.
+        if (report == nullptr) {
+          const int seen = seen_.load(std::memory_order_acquire);
+          if (committed >= seen + window_) {
+            seen_.wait(seen, std::memory_order_acquire);
+            continue;
+          }
+        }
         commitChunk(own.front());
         spare.push_back(std::move(own.front()));
         own.pop_front();
@@ -554,6 +574,8 @@ class ThreadedPass {
     participants_.notify_all();
     committed_.store(INT_MAX / 2, std::memory_order_release);
     committed_.notify_all();
+    seen_.store(INT_MAX / 2, std::memory_order_release);
+    seen_.notify_all();
   }
 
   // Chunks a thread holds traced and not yet committed, at most: enough to keep tracing while
@@ -576,6 +598,11 @@ class ThreadedPass {
   int largestChunk_ = 0;
   std::atomic<int> participants_{0};  // threads sharing the chunks, once laid out
   std::atomic<int> committed_{0};     // chunks committed so far
+  // The count of committed chunks the reporting thread last saw, and how many chunks past it a
+  // worker may commit.
+  std::atomic<int> seen_{0};
+  int window_ = 1;
+  bool reporting_ = false;
   std::atomic<bool> stopped_{false};
   std::mutex failureMutex_;
   std::exception_ptr failure_;  // what the first worker to fail threw

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -384,6 +385,35 @@ TEST(ComputeLicThreadsTest, AnExceptionFromProgressStopsEveryLayoutAtAnyPoint) {
         EXPECT_LT(stopped.done, 1.0);
       }
     }
+  }
+}
+
+// The test above expects a report between its stop point and the end. The reporting thread is
+// also the one that calls back, so a callback that takes long stands for a thread the system
+// does not run: the workers must wait for it rather than finish the pass meanwhile.
+TEST(ComputeLicThreadsTest, WorkersWaitForAReportingThreadThatFallsBehind) {
+  struct Case {
+    const char* layout;
+    int rows, cols, threads;
+  };
+  const Case cases[] = {
+      {"one row of bands", 1, 1 << 18, 64},
+      {"more threads than chunks", 2048, 130, kMostLicThreads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const auto grid = fieldGrid(c.rows, c.cols, SampleFlow::kMix, false, 3);
+    LicOptions options;
+    options.threads = c.threads;
+    std::vector<double> reports;
+    options.progress = [&](double done) {
+      reports.push_back(done);
+      // Far longer than the whole pass takes.
+      if (reports.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    };
+    computeLIC(*grid, options);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_LT(reports[1], 1.0) << "the workers finished the pass while the reports stood still";
   }
 }
 
