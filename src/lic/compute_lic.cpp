@@ -73,17 +73,29 @@ namespace {
 
 using Progress = std::function<void(double)>;
 
+// How many cells the clock may go unread for: a few thousand at the default reach, down to
+// every cell where one streamline's trace and filter are millions of operations (K and C near
+// 1000 with a weighted kernel), so that even then a report is never more than one seed late.
+int cellsPerClockCheck(int steps, int halfLength, int centres, BatchFilter filter) {
+  constexpr long long kWorkPerClockCheck = 1 << 18;
+  constexpr int kMostCellsPerClockCheck = 4096;
+  const long long perResult = filter == BatchFilter::kWeighted ? 2LL * halfLength + 1 : 1;
+  const long long work = steps + (2LL * centres + 1) * perResult;
+  return static_cast<int>(
+      std::clamp<long long>(kWorkPerClockCheck / std::max(1LL, work), 1, kMostCellsPerClockCheck));
+}
+
 // About a hundred reports per pass, none on small grids, and besides at least one every tenth
 // of a second on a slow pass of any size, so that a caller can stop it promptly from the
-// callback. The clock is read only every few thousand cells.
+// callback. The clock is read only every cellsPerCheck cells.
 class ProgressReport {
  public:
-  ProgressReport(const Progress& progress, int cells)
+  ProgressReport(const Progress& progress, int cells, int cellsPerCheck)
       : progress_(progress),
         cells_(cells),
         every_(progress && cells >= (1 << 18) ? cells / 100 : INT_MAX),
         next_(every_),
-        checkEvery_(progress ? std::min(every_, kCellsPerClockCheck) : INT_MAX),
+        checkEvery_(progress ? std::min(every_, cellsPerCheck) : INT_MAX),
         nextCheck_(checkEvery_),
         last_(std::chrono::steady_clock::now()) {}
   void at(int done) {
@@ -97,7 +109,6 @@ class ProgressReport {
   }
 
  private:
-  static constexpr int kCellsPerClockCheck = 4096;
   static constexpr std::chrono::milliseconds kLongestSilence{100};
 
   const Progress& progress_;
@@ -178,7 +189,9 @@ struct LookupPoints {
 // The straightforward pass, one cell at a time: traceStreamline, then the filter on the grid's
 // own lookups under the parameters' boundaries and mask.
 void computeLicByLookup(RegGrid& grid, const PassSetup& setup, const Progress& progress) {
-  ProgressReport report(progress, grid.rows * grid.cols);
+  ProgressReport report(
+      progress, grid.rows * grid.cols,
+      cellsPerClockCheck(setup.steps, setup.halfLength, setup.centres, setup.filter));
   const CellLocator locator{grid, setup.closedRows, setup.closedCols, setup.mask};
   const RuntimeReach reach{setup.halfLength, setup.centres};
   StreamlinePoints s(setup.steps);
@@ -331,7 +344,9 @@ void runInOrder(RegGrid& grid, const BatchSetup& setup, int threshold, bool chec
   double* accum = grid.accum.data();
   const int cells = grid.rows * grid.cols;
   const int resultCount = 2 * setup.centres + 1;
-  ProgressReport report(progress, cells);
+  ProgressReport report(
+      progress, cells,
+      cellsPerClockCheck(setup.steps, setup.halfLength, setup.centres, setup.filter));
   int seeds[kMaxSeedsPerBatch];
   ResultStore store(resultCount);
   const BatchResults results = store.view();
@@ -389,7 +404,9 @@ class ThreadedPass {
         } catch (const std::system_error&) {
         }
         layOut(static_cast<int>(workers.size()) + 1);
-        ProgressReport report(progress, cells_);
+        ProgressReport report(
+            progress, cells_,
+            cellsPerClockCheck(setup_.steps, setup_.halfLength, setup_.centres, setup_.filter));
         take(&report, 0);
       } catch (...) {
         stop();

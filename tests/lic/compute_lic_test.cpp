@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -437,6 +438,53 @@ TEST(ComputeLicThreadsTest, ASlowPassCanBeStoppedEarlyAtAnyShape) {
     } catch (const Stopped& stopped) {
       EXPECT_LT(stopped.done, 0.5);
     }
+  }
+}
+
+// A caller's stop (Ctrl-C) lands within half a second however long one streamline is: at the
+// longest reach with a weighted kernel one seed's trace and filter take millions of operations,
+// so the pass must look at the clock seed by seed there, not every few thousand cells. The stop
+// is asked for from another thread, as a signal arrives, once the pass is well under way.
+TEST(ComputeLicThreadsTest, AStopIsTakenWithinHalfASecondAtTheLongestReach) {
+  struct Case {
+    const char* name;
+    LicKernel kernel;
+    int threads;
+  };
+  const Case cases[] = {
+      {"lookup", LicKernel::kLookup, 1},
+      {"batch, one thread", LicKernel::kAuto, 1},
+      {"batch, two threads", LicKernel::kAuto, 2},
+  };
+  struct Stopped {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto grid = fieldGrid(512, 512, SampleFlow::kMix, false, 3);
+    LicParameters parameters;
+    parameters.halfLength = 1000;
+    parameters.centres = 1000;
+    parameters.kernel = LicKernelShape::kTent;
+    LicOptions options;
+    options.kernel = c.kernel;
+    options.threads = c.threads;
+    std::atomic<bool> stop{false};
+    std::chrono::steady_clock::time_point asked;
+    options.progress = [&](double) {
+      if (stop.load()) throw Stopped{};
+    };
+    std::thread signal([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      asked = std::chrono::steady_clock::now();
+      stop.store(true);
+    });
+    try {
+      computeLIC(*grid, parameters, options);
+      ADD_FAILURE() << "the pass ran to its end";
+    } catch (const Stopped&) {
+    }
+    const auto stopped = std::chrono::steady_clock::now();
+    signal.join();
+    EXPECT_LT(std::chrono::duration<double>(stopped - asked).count(), 0.5);
   }
 }
 

@@ -110,7 +110,7 @@ CHILD = textwrap.dedent("""
         with open("/proc/self/statm") as statm:
             return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
-    name, rows, cols, threads, isa = sys.argv[1:]
+    name, rows, cols, threads, isa, keywords = sys.argv[1:]
     rows, cols = int(rows), int(cols)
     u = np.sin(np.arange(rows) * 0.05)[:, None] + np.cos(np.arange(cols) * 0.037)[None, :]
     v = np.cos(np.arange(rows) * 0.021)[:, None] * np.sin(np.arange(cols) * 0.043)[None, :]
@@ -119,7 +119,7 @@ CHILD = textwrap.dedent("""
     before = resident()
     print("calling", flush=True)
     try:
-        getattr(fastlic, name)(u, v, threads=int(threads), isa=isa)
+        getattr(fastlic, name)(u, v, threads=int(threads), isa=isa, **json.loads(keywords))
         outcome = "returned"
     except KeyboardInterrupt:
         outcome = "interrupted"
@@ -132,18 +132,26 @@ PROMPT_SECONDS = 5.0
 
 INTERRUPTED_CALLS = [
     # About 25 s on a current desktop core: one cell at a time, on the calling thread.
-    pytest.param("lic", 2048, 2048, 1, "lookup", id="one-cell-at-a-time"),
+    pytest.param("lic", 2048, 2048, 1, "lookup", {}, id="one-cell-at-a-time"),
     # About 50 s, in two rows of two million cells: reports must come from within a row.
-    pytest.param("render", 2, 1 << 21, 1, "lookup", id="long-rows"),
+    pytest.param("render", 2, 1 << 21, 1, "lookup", {}, id="long-rows"),
     # A few seconds only, but the threaded pass must stop its workers and free everything.
-    pytest.param("lic", 4096, 4096, 2, "portable", id="threaded"),
+    pytest.param("lic", 4096, 4096, 2, "portable", {}, id="threaded"),
+    # Minutes: each streamline's trace and filter take millions of operations, so the pass
+    # must look for a signal seed by seed.
+    pytest.param("lic", 512, 512, 1, "lookup",
+                 {"half_length": 1000, "centres": 1000, "kernel": "tent"}, id="longest-reach"),
+    pytest.param("render", 512, 512, 2, "auto",
+                 {"half_length": 1000, "centres": 1000, "kernel": "parabola"},
+                 id="longest-reach-threaded"),
 ]
 
 
-@pytest.mark.parametrize("name, rows, cols, threads, isa", INTERRUPTED_CALLS)
-def test_ctrl_c_stops_a_long_call_promptly_and_cleanly(name, rows, cols, threads, isa):
+@pytest.mark.parametrize("name, rows, cols, threads, isa, keywords", INTERRUPTED_CALLS)
+def test_ctrl_c_stops_a_long_call_promptly_and_cleanly(name, rows, cols, threads, isa, keywords):
     child = subprocess.Popen(
-        [sys.executable, "-c", CHILD, name, str(rows), str(cols), str(threads), isa],
+        [sys.executable, "-c", CHILD, name, str(rows), str(cols), str(threads), isa,
+         json.dumps(keywords)],
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline() == "calling\n"
