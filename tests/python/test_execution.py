@@ -172,6 +172,59 @@ def test_ctrl_c_stops_a_long_call_promptly_and_cleanly(name, rows, cols, threads
     assert report["later"]
 
 
+# Two frames of minutes each on dask's threaded scheduler: Ctrl-C stops the main thread's
+# compute at once, and the renders on the worker threads, where no signal handler runs, must stop
+# too rather than go on for minutes. The child reports how long its CPU stayed busy after the
+# KeyboardInterrupt reached it.
+DASK_CHILD = textwrap.dedent("""
+    import json, time
+    import numpy as np
+    import dask.array as da
+    import fastlic
+
+    n = 512
+    u = np.sin(np.arange(n) * 0.05)[:, None] + np.cos(np.arange(n) * 0.037)[None, :]
+    v = np.cos(np.arange(n) * 0.021)[:, None] * np.sin(np.arange(n) * 0.043)[None, :]
+    frames = [da.from_array(np.stack([a, a]), chunks=(1, n, n)) for a in (u, v)]
+    lazy = fastlic.lic(*frames, seed=1, threads=1, half_length=1000, centres=1000,
+                       kernel="tent")
+    print("calling", flush=True)
+    try:
+        lazy.compute(scheduler="threads", num_workers=2)
+        outcome = "returned"
+    except KeyboardInterrupt:
+        outcome = "interrupted"
+    interrupted = time.monotonic()
+    busy = None
+    while time.monotonic() - interrupted < 20:
+        cpu = time.process_time()
+        time.sleep(0.1)
+        if time.process_time() - cpu < 0.02:
+            busy = time.monotonic() - interrupted - 0.1
+            break
+    print(json.dumps({"outcome": outcome, "busy": busy}), flush=True)
+""")
+
+
+def test_ctrl_c_stops_the_renders_of_dask_worker_threads_too():
+    pytest.importorskip("dask.array")
+    child = subprocess.Popen([sys.executable, "-c", DASK_CHILD], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "calling\n"
+        time.sleep(1.5)
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=60)
+    finally:
+        child.kill()
+        child.wait()
+    assert child.returncode == 0, err
+    report = json.loads(out)
+    assert report["outcome"] == "interrupted"
+    assert report["busy"] is not None, "the worker threads rendered on for 20 s"
+    assert report["busy"] < 1.0
+
+
 def test_an_exception_from_any_signal_handler_stops_the_call_and_propagates():
     class Alarm(Exception):
         pass
