@@ -170,7 +170,13 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
   std::vector<std::uint8_t> row;
   if (targets.rgb.empty()) row.resize(rowBytes);
   if (targets.writer != nullptr) targets.writer->begin(grid->rows, grid->cols, channels);
+  // Colouring a large picture takes a while too: the caller hears from it every million pixels
+  // or so, and may stop it there as it may stop the pass.
+  const long long rowsPerReport = std::max(1LL, (1LL << 20) / grid->cols);
   for (int i = 0; i < grid->rows; ++i) {
+    if (options.execution.progress && i > 0 && i % rowsPerReport == 0) {
+      options.execution.progress(1.0);
+    }
     std::uint8_t* pixels = targets.rgb.empty()
                                ? row.data()
                                : targets.rgb.data() + static_cast<std::size_t>(i) * rowBytes;
