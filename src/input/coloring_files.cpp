@@ -66,7 +66,9 @@ std::vector<double> npyScalars(std::istream& in, const std::filesystem::path& fi
 
 // Exactly one number per cell: a scalar of another shape is a mistake, not a short file. Read as
 // it comes, so that the value after the last cell ends the reading whatever follows it.
-std::vector<double> textScalars(std::istream& in, GridShape shape, const std::string& subject) {
+std::vector<double> textScalars(std::istream& file, GridShape shape, const std::string& subject) {
+  RunLimitedBuffer limited(file.rdbuf());
+  std::istream in(&limited);
   NumberScanner scanner(in);
   const auto cells = static_cast<std::size_t>(shape.rows) * static_cast<std::size_t>(shape.cols);
   std::vector<double> values;
@@ -78,13 +80,16 @@ std::vector<double> textScalars(std::istream& in, GridShape shape, const std::st
                      "holds more than " + std::to_string(cells) + " values; the " +
                          gridText(shape) + " grid needs one per cell");
   }
+  if (!limited.overrun().empty()) {
+    throw InputError(Kind::kBadContent, Role::kOther, subject, limited.overrun());
+  }
   const std::string rest = scanner.peekWord(kShownInputBytes + 1);
   if (!rest.empty()) {
     throw InputError(Kind::kBadContent, Role::kOther, subject,
                      "value " + std::to_string(values.size() + 1) + ", " + quotedInput(rest) +
                          ", is not a number");
   }
-  if (in.bad()) throw InputError(Kind::kCannotOpen, Role::kOther, subject, "read error");
+  if (file.bad()) throw InputError(Kind::kCannotOpen, Role::kOther, subject, "read error");
   if (values.size() < cells) {
     throw InputError(Kind::kBadContent, Role::kOther, subject,
                      "holds " + std::to_string(values.size()) + " values; the " + gridText(shape) +

@@ -21,6 +21,33 @@ void openInputFile(std::ifstream& stream, const std::string& path, InputError::R
   }
 }
 
+RunLimitedBuffer::int_type RunLimitedBuffer::underflow() {
+  if (overran_) return traits_type::eof();
+  const std::streamsize got =
+      source_->sgetn(piece_.data(), static_cast<std::streamsize>(piece_.size()));
+  if (got <= 0) return traits_type::eof();
+  std::size_t passed = 0;
+  for (; passed < static_cast<std::size_t>(got); ++passed) {
+    const char c = piece_[passed];
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    run_ = space == spaceRun_ ? run_ + 1 : 1;
+    spaceRun_ = space;
+    if (run_ > kLongestRun) {
+      overran_ = true;
+      break;
+    }
+  }
+  if (passed == 0) return traits_type::eof();
+  setg(piece_.data(), piece_.data(), piece_.data() + passed);
+  return traits_type::to_int_type(piece_.front());
+}
+
+std::string RunLimitedBuffer::overrun() const {
+  if (!overran_) return {};
+  return "holds a run of more than " + std::to_string(kLongestRun) + " bytes of " +
+         (spaceRun_ ? "white space" : "one word") + ", which no file of numbers has";
+}
+
 bool InputWords::refill() {
   if (!in_) return false;
   in_.read(piece_.data(), static_cast<std::streamsize>(piece_.size()));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <fstream>
 #include <istream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,31 @@ class InputWords {
   std::vector<char> piece_;
   std::size_t at_ = 0;
   std::size_t end_ = 0;
+};
+
+/// A text input's bytes passed on until a run of white space, or of anything else, passes
+/// kLongestRun bytes: no file of numbers has one, and so an endless input of blanks, or of one
+/// word, ends there. The reader then sees the end of the input, and overrun() says which run.
+class RunLimitedBuffer : public std::streambuf {
+ public:
+  static constexpr std::size_t kLongestRun = std::size_t{1} << 20;
+
+  explicit RunLimitedBuffer(std::streambuf* source)
+      : source_(source), piece_(std::size_t{1} << 16) {}
+
+  /// Empty while every run was within the limit, else what the message says of the input:
+  /// "holds a run of more than 1048576 bytes of white space", or "... of one word".
+  std::string overrun() const;
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  std::streambuf* source_;
+  std::vector<char> piece_;
+  std::size_t run_ = 0;
+  bool spaceRun_ = false;
+  bool overran_ = false;
 };
 
 /// How many bytes of an input's own text a message shows at most.

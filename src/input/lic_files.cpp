@@ -65,15 +65,21 @@ std::string valueText(long long ordinal, std::string_view word) {
 template <typename Take>
 void forEachWord(std::istream& in, const std::string& name, std::size_t most,
                  const std::string& tooMany, Take take) {
-  InputWords words(in);
+  RunLimitedBuffer limited(in.rdbuf());
+  std::istream text(&limited);
+  InputWords words(text);
   std::string word;
   long long ordinal = 0;
   while (words.next(word)) {
     ++ordinal;
     if (static_cast<std::size_t>(ordinal) > most) badContent(name, tooMany);
+    if (!limited.overrun().empty()) badContent(name, limited.overrun());
     take(std::string_view(word), ordinal, words);
   }
-  if (words.failed()) throw InputError(Kind::kCannotOpen, Role::kOther, name, "read error");
+  if (!limited.overrun().empty()) badContent(name, limited.overrun());
+  if (in.bad() || words.failed()) {
+    throw InputError(Kind::kCannotOpen, Role::kOther, name, "read error");
+  }
 }
 
 std::string_view withoutPlus(std::string_view token) {

@@ -96,6 +96,10 @@ const std::string kZeros40 = "'" + [] {
   return escaped;
 }() + "...'";
 
+// The longest run of white space or of one word the word readers take, and the piece they read
+// past it at most.
+constexpr std::uint64_t kRunBytes = (std::uint64_t{1} << 20) + (std::uint64_t{1} << 17);
+
 INSTANTIATE_TEST_SUITE_P(
     Readers, EndlessInputTest,
     ::testing::Values(
@@ -122,6 +126,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "--color q: holds more than 16 values; the 4 x 4 grid needs one per cell"},
         EndlessCase{"scalar_zero_bytes", readScalars, "", std::string(1, '\0'),
                     "--color q: value 1, " + kZeros40 + ", is not a number"},
+        EndlessCase{"kernel_blank_lines", readKernel, "1 2 1", "\n",
+                    "w: holds a run of more than 1048576 bytes of white space, which no file of "
+                    "numbers has",
+                    kRunBytes},
+        EndlessCase{"mask_one_endless_integer", readMask, "0 ", "7",
+                    "m: holds a run of more than 1048576 bytes of one word, which no file of "
+                    "numbers has",
+                    kRunBytes},
+        EndlessCase{"mask_spaces", readMask, "0 1", " ",
+                    "m: holds a run of more than 1048576 bytes of white space, which no file of "
+                    "numbers has",
+                    kRunBytes},
+        EndlessCase{"scalar_one_endless_number", readScalars, "0.5 ", "3",
+                    "--color q: holds a run of more than 1048576 bytes of one word, which no "
+                    "file of numbers has",
+                    kRunBytes},
+        EndlessCase{"scalar_blank_lines", readScalars, "0.5", "\r\n",
+                    "--color q: holds a run of more than 1048576 bytes of white space, which no "
+                    "file of numbers has",
+                    kRunBytes},
         EndlessCase{"colormap_points", readMap, "", "0 0 0\n",
                     "--cmap c: line 65537: a colour map holds at most 65536 control points"},
         EndlessCase{"colormap_comments", readMap, "", "# a\n",
