@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "--cmap c: line 2: " + kZeros40 + " is longer than 4096 bytes"}),
     [](const ::testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
 
-// An integer of any length is a whole number, and a mask only asks whether it is 0: such a
-// word is read through without being kept.
-TEST(EndlessInputTest, AMaskWordOfAnyLengthIsReadAsItsValue) {
+// An integer longer than any number is still a whole number, and a mask only asks whether it is
+// 0: such a word is read through without being kept.
+TEST(EndlessInputTest, ALongMaskIntegerIsReadAsItsValue) {
   const std::string zeros(100000, '0');
   std::istringstream in(zeros + " -" + zeros + "1\n+" + zeros + "\n" + zeros + "7" + zeros);
   EXPECT_EQ(readMaskStream(in, "m", GridShape{2, 2}), (std::vector<std::uint8_t>{0, 1, 0, 1}));
