@@ -4,8 +4,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <limits>
@@ -14,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
@@ -84,16 +87,76 @@ LicOptions executionOptions(const py::handle& threads, const py::handle& isa) {
 // Thrown through the engine to stop a pass when a signal handler has raised.
 struct PassInterrupted {};
 
+// Python runs its signal handlers on the main thread only, so a call on another thread (a
+// dask worker's) never sees a Ctrl-C that has stopped the main thread's computation and would
+// render on for minutes. The interpreter's own C handler for SIGINT is wrapped with one that
+// counts each delivery before handing it on, unchanged.
+std::atomic<unsigned> gInterrupts{0};
+struct sigaction gInterpreterAction {};
+std::mutex gInterruptWatchMutex;
+
+void countInterrupt(int signal, siginfo_t* info, void* context) {
+  gInterrupts.fetch_add(1, std::memory_order_relaxed);
+  if ((gInterpreterAction.sa_flags & SA_SIGINFO) != 0) {
+    gInterpreterAction.sa_sigaction(signal, info, context);
+  } else if (gInterpreterAction.sa_handler != SIG_DFL && gInterpreterAction.sa_handler != SIG_IGN) {
+    gInterpreterAction.sa_handler(signal);
+  }
+}
+
+// Wraps the SIGINT handler in place, again whenever it has been replaced (signal.signal installs
+// the interpreter's anew); a default or ignored SIGINT is left alone.
+void watchInterrupts() {
+  const std::lock_guard lock(gInterruptWatchMutex);
+  struct sigaction current {};
+  if (sigaction(SIGINT, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == countInterrupt) return;
+  if ((current.sa_flags & SA_SIGINFO) == 0 &&
+      (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)) {
+    return;
+  }
+  gInterpreterAction = current;
+  struct sigaction counting = current;
+  counting.sa_flags |= SA_SIGINFO;
+  counting.sa_sigaction = countInterrupt;
+  sigaction(SIGINT, &counting, nullptr);
+}
+
+// Needs the interpreter lock.
+bool onMainThread() {
+  const py::module_ threading = py::module_::import("threading");
+  return threading.attr("current_thread")().is(threading.attr("main_thread")());
+}
+
+// Needs the interpreter lock: whether a SIGINT raises KeyboardInterrupt in the main thread.
+bool interruptRaises() {
+  const py::module_ signal = py::module_::import("signal");
+  return signal.attr("getsignal")(SIGINT).is(signal.attr("default_int_handler"));
+}
+
 // Lets Ctrl-C and every other signal with a Python handler stop a long pass. The engine reports
 // its progress now and then on the calling thread, without the interpreter lock; each report
 // takes the lock for a moment so that the pending handlers run, and an exception from one stops
-// the pass. The exception is kept to be raised once the pass has unwound.
+// the pass. Off the main thread, where no handler runs, a SIGINT delivered since the call began
+// stops it with KeyboardInterrupt, as it stops the main thread. The exception is kept to be
+// raised once the pass has unwound. Made with the interpreter lock held.
 class SignalCheck {
  public:
+  SignalCheck() : mainThread_(onMainThread()) {
+    watchInterrupts();
+    interruptsAtStart_ = gInterrupts.load(std::memory_order_relaxed);
+  }
+
   std::function<void(double)> progress() {
     return [this](double) {
       py::gil_scoped_acquire locked;
       if (PyErr_CheckSignals() != 0) {
+        raised_.emplace();
+        throw PassInterrupted{};
+      }
+      if (!mainThread_ && gInterrupts.load(std::memory_order_relaxed) != interruptsAtStart_ &&
+          interruptRaises()) {
+        PyErr_SetNone(PyExc_KeyboardInterrupt);
         raised_.emplace();
         throw PassInterrupted{};
       }
@@ -109,6 +172,8 @@ class SignalCheck {
 
  private:
   std::optional<py::error_already_set> raised_;
+  bool mainThread_;
+  unsigned interruptsAtStart_ = 0;
 };
 
 enum class Product { kIntensity, kPicture };

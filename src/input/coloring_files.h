@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,24 @@ struct RgbPoint {
 /// included), or a .npy array of shape (rows, cols) of any float or integer type, in either order
 /// and byte order (integers become the nearest double). Throws InputError with subject: kCannotOpen
 /// when the file cannot be opened or read, kBadContent for a token that is not a number, too few
-/// or too many values, or a .npy header, dtype or shape that does not fit.
+/// or too many values, or a .npy header, dtype or shape that does not fit. A text file is read
+/// only up to the value after the last cell.
 std::vector<double> readCellScalars(const std::string& path, GridShape shape,
                                     const std::string& subject);
+
+/// readCellScalars from a stream already open.
+std::vector<double> readCellScalarStream(std::istream& in, GridShape shape,
+                                         const std::string& subject);
 
 /// The control points of a colour map file: one point per line, "r g b", three decimal numbers
 /// on 0-255 separated by spaces or tabs, the first line the bottom of the range; empty lines and
 /// lines starting with '#' are skipped. Throws InputError with subject: kCannotOpen when the file
 /// cannot be read, kBadContent for a line that is not three numbers, a channel outside 0-255, or
-/// fewer than two points.
+/// fewer than two points; and, as soon as it is read, a line over 4,096 bytes, a point beyond
+/// 65,536 or a line beyond 1,048,576, so that no input makes the reading run on.
 std::vector<RgbPoint> readColorPoints(const std::string& path, const std::string& subject);
+
+/// readColorPoints from a stream already open.
+std::vector<RgbPoint> readColorPointStream(std::istream& in, const std::string& subject);
 
 }  // namespace fastlic

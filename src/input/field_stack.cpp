@@ -109,8 +109,8 @@ FieldStack::FieldStack(const FieldFiles& files) : files_(files) {
   if (!vectors.npy) refuseVectors("a stack of frames must be a .npy array");
   const NpyHeader& header = vectors.header;
   if (header.kind != 'f') {
-    refuseVectors("dtype '" + header.descr + "' cannot hold vectors: they must be float32 or " +
-                  "float64");
+    refuseVectors("dtype " + quotedInput(header.descr) +
+                  " cannot hold vectors: they must be float32 or float64");
   }
   if (header.shape.size() != 4 || header.shape[3] != 2) {
     refuseVectors("shape " + shapeText(header) + " is not (frames, rows, cols, 2)");

@@ -81,4 +81,71 @@ void refuseUnreadableText(const std::string& path, const std::string& what, Inpu
                        "separated by white space");
 }
 
+RunLimitedBuffer::int_type RunLimitedBuffer::underflow() {
+  if (overran_) return traits_type::eof();
+  const std::streamsize got =
+      source_->sgetn(piece_.data(), static_cast<std::streamsize>(piece_.size()));
+  if (got <= 0) return traits_type::eof();
+  std::size_t passed = 0;
+  for (; passed < static_cast<std::size_t>(got); ++passed) {
+    const char c = piece_[passed];
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    run_ = space == spaceRun_ ? run_ + 1 : 1;
+    spaceRun_ = space;
+    if (run_ > kLongestRun) {
+      overran_ = true;
+      break;
+    }
+  }
+  if (passed == 0) return traits_type::eof();
+  setg(piece_.data(), piece_.data(), piece_.data() + passed);
+  return traits_type::to_int_type(piece_.front());
+}
+
+std::string RunLimitedBuffer::overrun() const {
+  if (!overran_) return {};
+  return "holds a run of more than " + std::to_string(kLongestRun) + " bytes of " +
+         (spaceRun_ ? "white space" : "one word") + ", which no file of numbers has";
+}
+
+bool InputWords::refill() {
+  if (!in_) return false;
+  in_.read(piece_.data(), static_cast<std::streamsize>(piece_.size()));
+  at_ = 0;
+  end_ = static_cast<std::size_t>(in_.gcount());
+  return end_ > 0;
+}
+
+bool InputWords::next(std::string& word) {
+  word.clear();
+  int c = get();
+  while (isSpace(c)) c = get();
+  if (c < 0) return false;
+  while (c >= 0 && !isSpace(c)) {
+    word += static_cast<char>(c);
+    if (word.size() > kLongestWord) break;
+    c = get();
+  }
+  return true;
+}
+
+std::string quotedInput(std::string_view text, std::size_t shown) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted(1, '\'');
+  for (const char c : text.substr(0, shown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      quoted += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      quoted += c;
+    } else {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0x0f];
+    }
+  }
+  quoted += text.size() > shown ? "...'" : "'";
+  return quoted;
+}
+
 }  // namespace fastlic

@@ -1,19 +1,16 @@
 #include "fastlic/input/lic_files.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
 #include "fastlic/input/input_error.h"
+#include "fastlic/input/input_file.h"
 #include "fastlic/input/npy_reader.h"
 #include "fastlic/lic/lic_parameters.h"
 
@@ -25,55 +22,63 @@ using Kind = InputError::Kind;
 using Role = InputError::Role;
 
 constexpr int kMostHalfLength = 1000;
+constexpr std::size_t kMostWeights = 2 * kMostHalfLength + 1;
 
 [[noreturn]] void badContent(const std::string& path, const std::string& reason) {
   throw InputError(Kind::kBadContent, Role::kOther, path, reason);
 }
 
 std::ifstream openFile(const std::string& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    throw InputError(Kind::kCannotOpen, Role::kOther, path, "is a folder");
-  }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    throw InputError(
-        Kind::kCannotOpen, Role::kOther, path,
-        std::string("cannot open") + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
-  }
+  std::ifstream in;
+  openInputFile(in, path, Role::kOther);
   return in;
 }
 
-// A .npy file's values as doubles in row-major order, once the header has passed check.
+// A .npy file's values as doubles in row-major order, once the header has passed check, which
+// also bounds what the data may cost before any of it is read.
 template <typename Check>
-std::vector<double> npyValues(std::ifstream& in, const std::string& path, Check check) {
+std::vector<double> npyValues(std::istream& in, const std::filesystem::path& file,
+                              const std::string& name, Check check) {
   try {
     const NpyHeader header = readNpyHeader(in);
     check(header);
-    const std::unique_ptr<std::istream> data = npyDataStream(in, path, header);
+    const std::unique_ptr<std::istream> data = npyDataStream(in, file, header);
     return readNpyValues(*data, header);
   } catch (const NpyError& error) {
-    badContent(path, error.what());
+    badContent(name, error.what());
   }
 }
 
-std::string fileText(std::ifstream& in, const std::string& path) {
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw InputError(Kind::kCannotOpen, Role::kOther, path, "read error");
-  return text;
+std::string valueText(long long ordinal, std::string_view word) {
+  return "value " + std::to_string(ordinal) + ", " + quotedInput(word);
 }
 
-// Calls take(token, ordinal) for every token separated by white space.
+[[noreturn]] void tooLong(const std::string& name, long long ordinal, std::string_view word) {
+  badContent(name, valueText(ordinal, word) + ", is longer than " +
+                       std::to_string(InputWords::kLongestWord) + " characters");
+}
+
+// Calls take(word, ordinal, words) for every word separated by white space, up to most words: a
+// file holding more is refused as soon as the one beyond is seen, so that an endless input ends
+// the reading. A word longer than InputWords::kLongestWord comes cut, for take to refuse or read
+// on through words.
 template <typename Take>
-void forEachToken(std::string_view text, Take take) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
+void forEachWord(std::istream& in, const std::string& name, std::size_t most,
+                 const std::string& tooMany, Take take) {
+  RunLimitedBuffer limited(in.rdbuf());
+  std::istream text(&limited);
+  InputWords words(text);
+  std::string word;
   long long ordinal = 0;
-  for (std::size_t at = text.find_first_not_of(kSpace); at != std::string_view::npos;
-       at = text.find_first_not_of(kSpace, at)) {
-    const std::size_t end = std::min(text.find_first_of(kSpace, at), text.size());
-    take(text.substr(at, end - at), ++ordinal);
-    at = end;
+  while (words.next(word)) {
+    ++ordinal;
+    if (static_cast<std::size_t>(ordinal) > most) badContent(name, tooMany);
+    if (!limited.overrun().empty()) badContent(name, limited.overrun());
+    take(std::string_view(word), ordinal, words);
+  }
+  if (!limited.overrun().empty()) badContent(name, limited.overrun());
+  if (in.bad() || words.failed()) {
+    throw InputError(Kind::kCannotOpen, Role::kOther, name, "read error");
   }
 }
 
@@ -82,45 +87,42 @@ std::string_view withoutPlus(std::string_view token) {
   return token;
 }
 
-std::string quoted(std::string_view token) {
-  constexpr std::size_t kShown = 40;
-  std::string text(1, '\'');
-  text.append(token.substr(0, kShown));
-  text.append(token.size() > kShown ? "...'" : "'");
-  return text;
+std::string mostWeightsText() {
+  return "kernel weights number at most " + std::to_string(kMostWeights) + " (half-length " +
+         std::to_string(kMostHalfLength) + ")";
 }
 
-}  // namespace
-
-std::vector<double> readKernelFile(const std::string& path) {
-  std::ifstream in = openFile(path);
+std::vector<double> kernelFrom(std::istream& in, const std::filesystem::path& file,
+                               const std::string& name) {
   std::vector<double> weights;
   if (startsLikeNpy(in)) {
-    weights = npyValues(in, path, [](const NpyHeader& header) {
+    weights = npyValues(in, file, name, [](const NpyHeader& header) {
       if (header.kind != 'f' && header.kind != 'i' && header.kind != 'u') {
-        throw NpyError("dtype '" + header.descr + "' cannot hold kernel weights: they must be " +
-                       "floating-point or integer numbers");
+        throw NpyError("dtype " + quotedInput(header.descr) +
+                       " cannot hold kernel weights: they must be floating-point or integer "
+                       "numbers");
       }
       if (header.shape.size() != 1) {
         throw NpyError("shape " + npyShapeText(header.shape) + " is not 1-D, (weights,)");
       }
+      if (header.shape[0] > static_cast<std::int64_t>(kMostWeights)) {
+        throw NpyError(mostWeightsText() + "; the array declares " +
+                       std::to_string(header.shape[0]));
+      }
     });
   } else {
-    forEachToken(fileText(in, path), [&](std::string_view token, long long ordinal) {
-      const std::string_view number = withoutPlus(token);
-      double value = 0.0;
-      const auto [end, error] =
-          std::from_chars(number.data(), number.data() + number.size(), value);
-      if (error != std::errc() || end != number.data() + number.size()) {
-        badContent(path, "value " + std::to_string(ordinal) + ", " + quoted(token) +
-                             ", is not a decimal number");
-      }
-      weights.push_back(value);
-    });
-  }
-  if (weights.size() > 2 * static_cast<std::size_t>(kMostHalfLength) + 1) {
-    badContent(path, "kernel weights number at most 2001 (half-length 1000); got " +
-                         std::to_string(weights.size()));
+    forEachWord(in, name, kMostWeights, mostWeightsText() + "; the file holds more",
+                [&](std::string_view token, long long ordinal, InputWords&) {
+                  if (token.size() > InputWords::kLongestWord) tooLong(name, ordinal, token);
+                  const std::string_view number = withoutPlus(token);
+                  double value = 0.0;
+                  const auto [end, error] =
+                      std::from_chars(number.data(), number.data() + number.size(), value);
+                  if (error != std::errc() || end != number.data() + number.size()) {
+                    badContent(name, valueText(ordinal, token) + ", is not a decimal number");
+                  }
+                  weights.push_back(value);
+                });
   }
   // The engine's own rules, with the half-length the list implies.
   LicParameters parameters;
@@ -130,20 +132,22 @@ std::vector<double> readKernelFile(const std::string& path) {
   try {
     validateLicParameters(parameters);
   } catch (const std::invalid_argument& error) {
-    badContent(path, error.what());
+    badContent(name, error.what());
   }
   return weights;
 }
 
-std::vector<std::uint8_t> readMaskFile(const std::string& path, GridShape shape) {
-  std::ifstream in = openFile(path);
+std::vector<std::uint8_t> maskFrom(std::istream& in, const std::filesystem::path& file,
+                                   const std::string& name, GridShape shape) {
   const auto cells = static_cast<std::size_t>(shape.rows) * static_cast<std::size_t>(shape.cols);
+  const std::string cellsText = std::to_string(shape.rows) + " x " + std::to_string(shape.cols) +
+                                " = " + std::to_string(cells);
   std::vector<std::uint8_t> mask;
   if (startsLikeNpy(in)) {
-    const std::vector<double> values = npyValues(in, path, [&](const NpyHeader& header) {
+    const std::vector<double> values = npyValues(in, file, name, [&](const NpyHeader& header) {
       if (header.kind != 'b' && header.kind != 'i' && header.kind != 'u') {
-        throw NpyError("dtype '" + header.descr +
-                       "' cannot hold a mask: it must be bool or an integer type");
+        throw NpyError("dtype " + quotedInput(header.descr) +
+                       " cannot hold a mask: it must be bool or an integer type");
       }
       if (header.shape != std::vector<std::int64_t>{shape.rows, shape.cols}) {
         throw NpyError("shape " + npyShapeText(header.shape) + " differs from the grid's " +
@@ -155,24 +159,53 @@ std::vector<std::uint8_t> readMaskFile(const std::string& path, GridShape shape)
     return mask;
   }
   mask.reserve(cells);
-  forEachToken(fileText(in, path), [&](std::string_view token, long long ordinal) {
-    const std::string_view number = withoutPlus(token);
-    long long value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    // Beyond 64 bits is still a whole number, and not zero.
-    if ((error != std::errc() && error != std::errc::result_out_of_range) ||
-        end != number.data() + number.size()) {
-      badContent(path,
-                 "value " + std::to_string(ordinal) + ", " + quoted(token) + ", is not an integer");
-    }
-    mask.push_back(error == std::errc::result_out_of_range || value != 0 ? 1 : 0);
-  });
+  forEachWord(in, name, cells, "holds more values than a mask's one per cell, " + cellsText,
+              [&](std::string_view token, long long ordinal, InputWords& words) {
+                const std::string_view number = withoutPlus(token);
+                long long value = 0;
+                const auto [end, error] =
+                    std::from_chars(number.data(), number.data() + number.size(), value);
+                // Beyond 64 bits is still a whole number, and not zero.
+                if ((error != std::errc() && error != std::errc::result_out_of_range) ||
+                    end != number.data() + number.size()) {
+                  badContent(name, valueText(ordinal, token) + ", is not an integer");
+                }
+                bool nonZero = error == std::errc::result_out_of_range || value != 0;
+                // Digits of any number are a whole number: only whether one is not 0 is kept.
+                if (token.size() > InputWords::kLongestWord && !words.restOfWord([&](char c) {
+                      nonZero = nonZero || (c >= '1' && c <= '9');
+                      return c >= '0' && c <= '9';
+                    })) {
+                  badContent(name, valueText(ordinal, token) + ", is not an integer");
+                }
+                mask.push_back(nonZero ? 1 : 0);
+              });
   if (mask.size() != cells) {
-    badContent(path, "holds " + std::to_string(mask.size()) +
-                         " values; a mask holds one per cell, " + std::to_string(shape.rows) +
-                         " x " + std::to_string(shape.cols) + " = " + std::to_string(cells));
+    badContent(name, "holds " + std::to_string(mask.size()) +
+                         " values; a mask holds one per cell, " + cellsText);
   }
   return mask;
+}
+
+}  // namespace
+
+std::vector<double> readKernelFile(const std::string& path) {
+  std::ifstream in = openFile(path);
+  return kernelFrom(in, path, path);
+}
+
+std::vector<double> readKernelStream(std::istream& in, const std::string& name) {
+  return kernelFrom(in, {}, name);
+}
+
+std::vector<std::uint8_t> readMaskFile(const std::string& path, GridShape shape) {
+  std::ifstream in = openFile(path);
+  return maskFrom(in, path, path, shape);
+}
+
+std::vector<std::uint8_t> readMaskStream(std::istream& in, const std::string& name,
+                                         GridShape shape) {
+  return maskFrom(in, {}, name, shape);
 }
 
 }  // namespace fastlic

@@ -16,6 +16,7 @@
 
 #include "fastlic/grid/magnitude.h"
 #include "fastlic/input/field_reader.h"
+#include "fastlic/input/input_file.h"
 
 namespace fastlic {
 
@@ -27,12 +28,8 @@ constexpr std::size_t kMagicLength = 6;
 constexpr std::uint32_t kMaxHeaderLength = 1 << 20;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
-std::string quotedText(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
-}
+// The header is the file's own text: shown escaped and cut, as every input's text in a message.
+std::string quotedText(std::string_view text) { return quotedInput(text); }
 
 // The header dictionary, a Python literal such as
 // {'descr': '<f8', 'fortran_order': False, 'shape': (256, 256, 2), }

@@ -56,6 +56,19 @@ bool NumberScanner::skipSpace() {
   }
 }
 
+std::string NumberScanner::peekWord(std::size_t most) {
+  // The buffer is far longer than a word shown in a message, so the word stays in view.
+  most = std::min(most, buffer_.size() / 2);
+  if (!skipSpace()) return {};
+  while (end_ - pos_ < most && refill()) {
+  }
+  std::string word;
+  for (std::size_t at = pos_; at < end_ && word.size() < most && !isSpace(buffer_[at]); ++at) {
+    word += buffer_[at];
+  }
+  return word;
+}
+
 bool NumberScanner::readDouble(double& value) {
   return skipSpace() && (readPlain(value) || scanDouble(value));
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <string>
 #include <vector>
 
 namespace fastlic {
@@ -26,6 +27,11 @@ class NumberScanner {
 
   /// Skips white space and reads one decimal integer as "%d" would, with the same contract.
   bool readInt(int& value);
+
+  /// Skips white space and gives the next word (up to white space), or its first most characters
+  /// when it is longer, without consuming it; empty at the end of the input. For a message about
+  /// what could not be read.
+  std::string peekWord(std::size_t most);
 
   /// How many characters of the stream the reads so far have consumed.
   std::uint64_t consumed() const { return discarded_ + pos_; }

@@ -73,17 +73,29 @@ namespace {
 
 using Progress = std::function<void(double)>;
 
+// How many cells the clock may go unread for: a few thousand at the default reach, down to
+// every cell where one streamline's trace and filter are millions of operations (K and C near
+// 1000 with a weighted kernel), so that even then a report is never more than one seed late.
+int cellsPerClockCheck(int steps, int halfLength, int centres, BatchFilter filter) {
+  constexpr long long kWorkPerClockCheck = 1 << 18;
+  constexpr int kMostCellsPerClockCheck = 4096;
+  const long long perResult = filter == BatchFilter::kWeighted ? 2LL * halfLength + 1 : 1;
+  const long long work = steps + (2LL * centres + 1) * perResult;
+  return static_cast<int>(
+      std::clamp<long long>(kWorkPerClockCheck / std::max(1LL, work), 1, kMostCellsPerClockCheck));
+}
+
 // About a hundred reports per pass, none on small grids, and besides at least one every tenth
 // of a second on a slow pass of any size, so that a caller can stop it promptly from the
-// callback. The clock is read only every few thousand cells.
+// callback. The clock is read only every cellsPerCheck cells.
 class ProgressReport {
  public:
-  ProgressReport(const Progress& progress, int cells)
+  ProgressReport(const Progress& progress, int cells, int cellsPerCheck)
       : progress_(progress),
         cells_(cells),
         every_(progress && cells >= (1 << 18) ? cells / 100 : INT_MAX),
         next_(every_),
-        checkEvery_(progress ? std::min(every_, kCellsPerClockCheck) : INT_MAX),
+        checkEvery_(progress ? std::min(every_, cellsPerCheck) : INT_MAX),
         nextCheck_(checkEvery_),
         last_(std::chrono::steady_clock::now()) {}
   void at(int done) {
@@ -97,7 +109,6 @@ class ProgressReport {
   }
 
  private:
-  static constexpr int kCellsPerClockCheck = 4096;
   static constexpr std::chrono::milliseconds kLongestSilence{100};
 
   const Progress& progress_;
@@ -178,7 +189,9 @@ struct LookupPoints {
 // The straightforward pass, one cell at a time: traceStreamline, then the filter on the grid's
 // own lookups under the parameters' boundaries and mask.
 void computeLicByLookup(RegGrid& grid, const PassSetup& setup, const Progress& progress) {
-  ProgressReport report(progress, grid.rows * grid.cols);
+  ProgressReport report(
+      progress, grid.rows * grid.cols,
+      cellsPerClockCheck(setup.steps, setup.halfLength, setup.centres, setup.filter));
   const CellLocator locator{grid, setup.closedRows, setup.closedCols, setup.mask};
   const RuntimeReach reach{setup.halfLength, setup.centres};
   StreamlinePoints s(setup.steps);
@@ -331,7 +344,9 @@ void runInOrder(RegGrid& grid, const BatchSetup& setup, int threshold, bool chec
   double* accum = grid.accum.data();
   const int cells = grid.rows * grid.cols;
   const int resultCount = 2 * setup.centres + 1;
-  ProgressReport report(progress, cells);
+  ProgressReport report(
+      progress, cells,
+      cellsPerClockCheck(setup.steps, setup.halfLength, setup.centres, setup.filter));
   int seeds[kMaxSeedsPerBatch];
   ResultStore store(resultCount);
   const BatchResults results = store.view();
@@ -375,6 +390,9 @@ class ThreadedPass {
         threads_(threads) {}
 
   void run(const Progress& progress) {
+    // Without reports nothing holds the workers back.
+    reporting_ = static_cast<bool>(progress);
+    if (!reporting_) seen_.store(INT_MAX / 2, std::memory_order_relaxed);
     {
       std::vector<std::jthread> workers;
       try {
@@ -386,7 +404,9 @@ class ThreadedPass {
         } catch (const std::system_error&) {
         }
         layOut(static_cast<int>(workers.size()) + 1);
-        ProgressReport report(progress, cells_);
+        ProgressReport report(
+            progress, cells_,
+            cellsPerClockCheck(setup_.steps, setup_.halfLength, setup_.centres, setup_.filter));
         take(&report, 0);
       } catch (...) {
         stop();
@@ -422,6 +442,7 @@ class ThreadedPass {
       chunks_ = (cells_ + target - 1) / target;
       largestChunk_ = target;
     }
+    window_ = std::max(static_cast<int>(kMostPending) + 1, chunks_ / 8);
     participants_.store(participants, std::memory_order_release);
     participants_.notify_all();
   }
@@ -504,9 +525,25 @@ class ThreadedPass {
       // below returns at once; one before it is seen by the check.
       const int committed = committed_.load(std::memory_order_acquire);
       if (stopped_.load(std::memory_order_relaxed)) return;
-      if (report != nullptr) report->at(firstCell(committed));
+      if (report != nullptr) {
+        report->at(firstCell(committed));
+        if (reporting_ && seen_.load(std::memory_order_relaxed) != committed) {
+          seen_.store(committed, std::memory_order_release);
+          seen_.notify_all();
+        }
+      }
       if (committed == chunks_) return;
       if (!own.empty() && own.front().number == committed) {
+        // The commits keep within a window of the count the reporting thread has seen, so that
+        // its reports, and the stop one may bring, come all through the pass however the
+        // threads are scheduled: workers cannot finish the pass while it is not running.
+        if (report == nullptr) {
+          const int seen = seen_.load(std::memory_order_acquire);
+          if (committed >= seen + window_) {
+            seen_.wait(seen, std::memory_order_acquire);
+            continue;
+          }
+        }
         commitChunk(own.front());
         spare.push_back(std::move(own.front()));
         own.pop_front();
@@ -554,6 +591,8 @@ class ThreadedPass {
     participants_.notify_all();
     committed_.store(INT_MAX / 2, std::memory_order_release);
     committed_.notify_all();
+    seen_.store(INT_MAX / 2, std::memory_order_release);
+    seen_.notify_all();
   }
 
   // Chunks a thread holds traced and not yet committed, at most: enough to keep tracing while
@@ -576,6 +615,11 @@ class ThreadedPass {
   int largestChunk_ = 0;
   std::atomic<int> participants_{0};  // threads sharing the chunks, once laid out
   std::atomic<int> committed_{0};     // chunks committed so far
+  // The count of committed chunks the reporting thread last saw, and how many chunks past it a
+  // worker may commit.
+  std::atomic<int> seen_{0};
+  int window_ = 1;
+  bool reporting_ = false;
   std::atomic<bool> stopped_{false};
   std::mutex failureMutex_;
   std::exception_ptr failure_;  // what the first worker to fail threw

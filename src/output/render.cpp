@@ -78,6 +78,33 @@ void checkTarget(std::size_t size, std::size_t expected, const char* what) {
 
 }  // namespace
 
+void validateBeforePictures(const RenderOptions& options, GridShape shape, FieldSource* sameField) {
+  validate(options);
+  validateLicParameters(options.lic, static_cast<int>(shape.rows), static_cast<int>(shape.cols));
+  validateColoringOptions(options.coloring, static_cast<int>(shape.rows),
+                          static_cast<int>(shape.cols));
+  const ColoringOptions& coloring = options.coloring;
+  PictureCells cells{static_cast<int>(shape.rows), static_cast<int>(shape.cols), nullptr, nullptr,
+                     0.0};
+  const bool magnitudeRange =
+      coloring.color == ColorSource::kMagnitude &&
+      (coloring.logScale || coloring.vmin.has_value() != coloring.vmax.has_value());
+  if (!magnitudeRange) {
+    // A linear magnitude range of both ends, or none, cannot fail; a scalar's has its values.
+    if (coloring.color != ColorSource::kMagnitude) colorRange(coloring, cells);
+    return;
+  }
+  if (sameField == nullptr) return;
+  double maxMagnitude = 0.0;
+  const std::unique_ptr<RegGrid> grid = sameField->load(maxMagnitude);
+  if (options.lic.mask != LicMask::kNone) {
+    maxMagnitude = largestColoringMagnitude(*grid, options.lic.mask, options.lic.maskCells);
+  }
+  cells.vectors = grid->vectors.data();
+  cells.maxMagnitude = maxMagnitude;
+  colorRange(coloring, cells);
+}
+
 void render(FieldSource& source, const RenderOptions& options, const RenderTargets& targets,
             const SharedRunState* shared) {
   validate(options);
@@ -144,7 +171,13 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
   std::vector<std::uint8_t> row;
   if (targets.rgb.empty()) row.resize(rowBytes);
   if (targets.writer != nullptr) targets.writer->begin(grid->rows, grid->cols, channels);
+  // Colouring a large picture takes a while too: the caller hears from it every million pixels
+  // or so, and may stop it there as it may stop the pass.
+  const long long rowsPerReport = std::max(1LL, (1LL << 20) / grid->cols);
   for (int i = 0; i < grid->rows; ++i) {
+    if (options.execution.progress && i > 0 && i % rowsPerReport == 0) {
+      options.execution.progress(1.0);
+    }
     std::uint8_t* pixels = targets.rgb.empty()
                                ? row.data()
                                : targets.rgb.data() + static_cast<std::size_t>(i) * rowBytes;

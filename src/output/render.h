@@ -40,6 +40,15 @@ void validate(const RenderOptions& options);
 /// mask of options.lic keeps, without a LIC pass: what a movie's frames join to share one range.
 DataLimits fieldDataLimits(const RegGrid& grid, const RenderOptions& options);
 
+/// What render checks before its LIC pass, for a run of several pictures that must refuse its
+/// options before the first is written: validate, the fit of the options to a grid of shape, and
+/// the colour range where it does not depend on the field (a scalar's, none, or magnitudes on a
+/// linear scale with both or neither of vmin and vmax). With sameField, a field every picture
+/// shares, the range that depends on its magnitudes too, the field loaded for it. Throws
+/// std::invalid_argument naming the option, as render would, and what sameField's load throws.
+void validateBeforePictures(const RenderOptions& options, GridShape shape,
+                            FieldSource* sameField = nullptr);
+
 /// Bytes per pixel of the pictures options give: 4 with alpha, 3 without.
 int pixelChannels(const RenderOptions& options);
 

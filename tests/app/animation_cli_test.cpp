@@ -38,6 +38,10 @@ class AnimationCliTest : public ::testing::Test {
     stack.insert(stack.end(), pairs.begin(), pairs.end());
     support::writeFile(dir / "stack.npy",
                        support::npyFloatFile("<f8", false, {2, kRows, kCols, 2}, stack));
+    // A colour scalar with no positive value, for a log scale.
+    std::string scalar;
+    for (int c = 0; c < kRows * kCols; ++c) scalar += std::to_string(-(c % 5)) + "\n";
+    support::writeFile(dir / "nonpositive.txt", scalar);
     fs::create_directory(dir / "a");
   }
 
@@ -94,6 +98,15 @@ TEST_F(AnimationCliTest, RunsThatCannotAnimateAreRefusedAndWriteNothing) {
       {"--animate 4 --ripple-period 1001 -o a/%d.png",
        "fastlic: --ripple-period: ripple period must be 2 to 1000\n"},
       {"--ripple-period 4 -o a/x.png", "fastlic: --ripple-period: it shapes the frames"},
+      // Every frame colours the same field and scalar, so their range is known before the first.
+      {"--animate 3 --vmin 1e9 -o a/%d.png",
+       "fastlic: --vmin: 1000000000 lies above the data's largest value"},
+      {"--animate 3 --vmax -1 --log -o a/%d.png",
+       "fastlic: --vmax: -1 must be above 0 on a log scale\n"},
+      {"--animate 3 --color nonpositive.txt --log -o a/%d.png",
+       "fastlic: --log: the scalar holds no positive finite value to take the logarithm of\n"},
+      {"--animate 3 --color nonpositive.txt --vmax -9 -o a/%d.png",
+       "fastlic: --vmax: -9 lies below the data's smallest value -4\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -122,13 +122,15 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(SignalTest, IgnoredAtStartStaysIgnoredOtherwiseTheRunEndsCleanly) {
   const SignalCase& c = GetParam();
   RunFolder folder;
-  // The run goes on once the clean-up handlers are set, the last for SIGHUP (SIGTERM's when
-  // SIGHUP is ignored).
-  const int watched = c.ignoredAtStart && c.signal == SIGHUP ? SIGTERM : SIGHUP;
+  // The run goes on once the clean-up handler for the signal is set; an ignored signal gets none,
+  // so then SIGTERM's (SIGHUP's when SIGTERM is the one ignored) tells that the handlers are set.
+  const int watched = !c.ignoredAtStart ? c.signal : (c.signal == SIGTERM ? SIGHUP : SIGTERM);
   const std::string script =
+      "ulimit -c 0\n"
       "mkfifo v.fifo\n"
       "( " +
-      std::string(c.ignoredAtStart ? "trap '' " + std::to_string(c.signal) + "; " : "") + "exec " +
+      std::string(c.ignoredAtStart ? "trap '' " + std::to_string(c.signal) + "; exec "
+                                   : "exec env --default-signal ") +
       quoted(kFastlic) +
       " --vectors v.fifo --noise 3 --size 256x256 -o old.png ) & pid=$!\n"
       "exec 3> v.fifo\n"
@@ -159,17 +161,24 @@ TEST_P(SignalTest, IgnoredAtStartStaysIgnoredOtherwiseTheRunEndsCleanly) {
   EXPECT_EQ(namesIn(folder.dir.path()), folder.before) << "a file was left behind";
 }
 
-// A background job of a script has SIGINT ignored by the shell, as a caller's own would be; a
-// signal that is not ignored cannot be sent to such a job here, so SIGINT appears only ignored.
-INSTANTIATE_TEST_SUITE_P(Cases, SignalTest,
-                         ::testing::Values(SignalCase{"hangup_ignored_as_by_nohup", SIGHUP, true},
-                                           SignalCase{"interrupt_ignored", SIGINT, true},
-                                           SignalCase{"terminate_ignored", SIGTERM, true},
-                                           SignalCase{"hangup", SIGHUP, false},
-                                           SignalCase{"terminate", SIGTERM, false}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) {
-                           return info.param.name;
-                         });
+// A background job of a script has SIGINT and SIGQUIT ignored by the shell, as a caller's own
+// would be; the runner is started with every signal at its default unless the case ignores it.
+// The signals are every kind whose default action ends the process: plain, dumping core, a
+// timer's, a fault's sent from outside, a real-time one.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignalTest,
+    ::testing::Values(
+        SignalCase{"hangup_ignored_as_by_nohup", SIGHUP, true},
+        SignalCase{"interrupt_ignored", SIGINT, true},
+        SignalCase{"terminate_ignored", SIGTERM, true}, SignalCase{"quit_ignored", SIGQUIT, true},
+        SignalCase{"user1_ignored", SIGUSR1, true}, SignalCase{"hangup", SIGHUP, false},
+        SignalCase{"interrupt", SIGINT, false}, SignalCase{"terminate", SIGTERM, false},
+        SignalCase{"quit", SIGQUIT, false}, SignalCase{"user1", SIGUSR1, false},
+        SignalCase{"user2", SIGUSR2, false}, SignalCase{"alarm", SIGALRM, false},
+        SignalCase{"virtual_alarm", SIGVTALRM, false}, SignalCase{"profiling", SIGPROF, false},
+        SignalCase{"cpu_limit", SIGXCPU, false}, SignalCase{"abort", SIGABRT, false},
+        SignalCase{"trap_sent", SIGTRAP, false}, SignalCase{"real_time", SIGRTMIN + 3, false}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
 // --- Closed standard descriptors -------------------------------------------------------------
 

@@ -92,6 +92,14 @@ class StackCliTest : public ::testing::Test {
     }
     write("mask.txt", mask);
     write("scalar.txt", scalar);
+    std::string nonpositive;
+    for (long long c = 0; c < kRows * kCols; ++c) nonpositive += c % 2 == 0 ? "0\n" : "-1\n";
+    write("nonpositive.txt", nonpositive);
+    // Frame 1 without a positive magnitude: a log scale fails there and only there.
+    std::vector<double> zeroFrame1 = vectors;
+    std::fill(zeroFrame1.begin() + 2 * kRows * kCols, zeroFrame1.begin() + 4 * kRows * kCols, 0.0);
+    write("stack_zero1.npy",
+          support::npyFloatFile("<f8", false, {kFrames, kRows, kCols, 2}, zeroFrame1));
     fs::create_directory(dir / "frames");
     write("frames/0001.png", kEarlier);
     write("frames/1.ppm", kEarlier);
@@ -250,6 +258,16 @@ TEST_F(StackCliTest, UnusableStacksAndPatternsEndBeforeAnyFrameIsWritten) {
       {"through_a_pipe", "cat stack.npy | {} --vectors /dev/stdin --noise 1 -o 'frames/%d.png'", 1,
        "/dev/stdin: shape (3, 37, 53, 2) is not (rows, cols, 2); a stack of frames (frames, "
        "rows, cols, 2) is read from a regular file, not a pipe or a device"},
+      // One colour scalar for every frame: its range is known before the first.
+      {"scalar_log_without_positive_values",
+       "--vectors stack.npy --noise 1 --color nonpositive.txt --log -o 'frames/%d.png'", 2,
+       "--log: the scalar holds no positive finite value to take the logarithm of"},
+      {"scalar_vmin_above_the_values",
+       "--vectors stack.npy --noise 1 --color scalar.txt --vmin 7 -o 'frames/%d.png'", 2,
+       "--vmin: 7 lies above the data's largest value 5.5"},
+      {"log_with_a_non_positive_vmin",
+       "--vectors stack.npy --noise 1 --log --vmin 0 -o 'frames/%d.png'", 2,
+       "--vmin: 0 must be above 0 on a log scale"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,6 +303,19 @@ TEST_F(StackCliTest, AFailedFrameKeepsTheCompleteFramesBeforeItAndStartsNoMore) 
   ASSERT_EQ(alone.exitStatus, 0) << alone.err;
   EXPECT_TRUE(support::readFile(dir / "out0/x.png") == support::readFile(dir / "alone.png"));
   EXPECT_TRUE(fs::is_empty(dir / "out2"));
+}
+
+TEST_F(StackCliTest, ARangeAFramesDataCannotGiveNamesTheFrameAndTheOption) {
+  const support::ProcessResult result =
+      run("--vectors stack_zero1.npy --noise 1 --log -o 'frames/%d.png'");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err,
+            "fastlic: frame 1: --log: the magnitudes hold no positive finite value to take the "
+            "logarithm of\n"
+            "fastlic: frame 1 of 3 (counting from 0) failed and the later ones were not started; "
+            "frame 0 was written, complete: frames/0.png\n");
+  EXPECT_TRUE(fs::exists(dir / "frames/0.png"));
+  EXPECT_FALSE(fs::exists(dir / "frames/2.png"));
 }
 
 // 16 frames of 512 x 512: as many cells as the grid from which a single run draws a bar.

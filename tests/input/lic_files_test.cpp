@@ -63,7 +63,7 @@ TEST(LicFilesTest, FilesThatCannotBeReadAreInputErrors) {
     EXPECT_EQ(error.kind(), InputError::Kind::kBadContent);
     EXPECT_EQ(std::string(error.what()), (dir / "long.txt").string() +
                                              ": kernel weights number at most 2001 (half-length "
-                                             "1000); got 2003");
+                                             "1000); the file holds more");
   }
 }
 

@@ -4,7 +4,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -387,6 +389,35 @@ TEST(ComputeLicThreadsTest, AnExceptionFromProgressStopsEveryLayoutAtAnyPoint) {
   }
 }
 
+// The test above expects a report between its stop point and the end. The reporting thread is
+// also the one that calls back, so a callback that takes long stands for a thread the system
+// does not run: the workers must wait for it rather than finish the pass meanwhile.
+TEST(ComputeLicThreadsTest, WorkersWaitForAReportingThreadThatFallsBehind) {
+  struct Case {
+    const char* layout;
+    int rows, cols, threads;
+  };
+  const Case cases[] = {
+      {"one row of bands", 1, 1 << 18, 64},
+      {"more threads than chunks", 2048, 130, kMostLicThreads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const auto grid = fieldGrid(c.rows, c.cols, SampleFlow::kMix, false, 3);
+    LicOptions options;
+    options.threads = c.threads;
+    std::vector<double> reports;
+    options.progress = [&](double done) {
+      reports.push_back(done);
+      // Far longer than the whole pass takes.
+      if (reports.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    };
+    computeLIC(*grid, options);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_LT(reports[1], 1.0) << "the workers finished the pass while the reports stood still";
+  }
+}
+
 // A caller stops a pass by throwing from its progress callback, so a slow pass must report
 // often whatever its shape: within a row of the one-cell-at-a-time pass, and on time on a grid
 // below the size that earns a hundred reports. Each of these passes takes seconds when nothing
@@ -407,6 +438,53 @@ TEST(ComputeLicThreadsTest, ASlowPassCanBeStoppedEarlyAtAnyShape) {
     } catch (const Stopped& stopped) {
       EXPECT_LT(stopped.done, 0.5);
     }
+  }
+}
+
+// A caller's stop (Ctrl-C) lands within half a second however long one streamline is: at the
+// longest reach with a weighted kernel one seed's trace and filter take millions of operations,
+// so the pass must look at the clock seed by seed there, not every few thousand cells. The stop
+// is asked for from another thread, as a signal arrives, once the pass is well under way.
+TEST(ComputeLicThreadsTest, AStopIsTakenWithinHalfASecondAtTheLongestReach) {
+  struct Case {
+    const char* name;
+    LicKernel kernel;
+    int threads;
+  };
+  const Case cases[] = {
+      {"lookup", LicKernel::kLookup, 1},
+      {"batch, one thread", LicKernel::kAuto, 1},
+      {"batch, two threads", LicKernel::kAuto, 2},
+  };
+  struct Stopped {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto grid = fieldGrid(512, 512, SampleFlow::kMix, false, 3);
+    LicParameters parameters;
+    parameters.halfLength = 1000;
+    parameters.centres = 1000;
+    parameters.kernel = LicKernelShape::kTent;
+    LicOptions options;
+    options.kernel = c.kernel;
+    options.threads = c.threads;
+    std::atomic<bool> stop{false};
+    std::chrono::steady_clock::time_point asked;
+    options.progress = [&](double) {
+      if (stop.load()) throw Stopped{};
+    };
+    std::thread signal([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      asked = std::chrono::steady_clock::now();
+      stop.store(true);
+    });
+    try {
+      computeLIC(*grid, parameters, options);
+      ADD_FAILURE() << "the pass ran to its end";
+    } catch (const Stopped&) {
+    }
+    const auto stopped = std::chrono::steady_clock::now();
+    signal.join();
+    EXPECT_LT(std::chrono::duration<double>(stopped - asked).count(), 0.5);
   }
 }
 

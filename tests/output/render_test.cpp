@@ -164,6 +164,32 @@ TEST(RenderTest, CallsOnTwoThreadsAtOnceGiveTheBytesOfOneAfterTheOther) {
   }
 }
 
+// A caller stops a call by throwing from its progress callback (Ctrl-C in Python); colouring a
+// picture of millions of pixels must give it the chance too, not only the pass.
+TEST(RenderTest, ALargePictureCanBeStoppedWhileItIsColoured) {
+  struct Stopped {};
+  struct RowCount : PictureWriter {
+    int rows = 0;
+    void begin(int, int, int) override {}
+    void writeRow(const PictureRow&) override { ++rows; }
+    void finish() override {}
+  };
+  constexpr int kRows = 256;
+  constexpr int kCols = 16384;  // 4 Mi pixels: a report every 64 rows
+  const Field field = sampleField(SampleFlow::kMix, kRows, kCols, 9);
+  ArrayFieldSource source(kRows, kCols, field.vectorPairs, field.texture);
+  RowCount writer;
+  RenderOptions options;
+  options.execution.threads = 2;
+  options.execution.progress = [&writer](double) {
+    if (writer.rows > 0) throw Stopped{};
+  };
+  RenderTargets targets;
+  targets.writer = &writer;
+  EXPECT_THROW(render(source, options, targets), Stopped);
+  EXPECT_EQ(writer.rows, 64);
+}
+
 TEST(RenderTest, RejectsInputThatDoesNotMatchItsShape) {
   const std::vector<double> pairs(2 * 6, 0.0);
   const std::vector<int> texture(6, 0);

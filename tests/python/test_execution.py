@@ -110,7 +110,7 @@ CHILD = textwrap.dedent("""
         with open("/proc/self/statm") as statm:
             return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
-    name, rows, cols, threads, isa = sys.argv[1:]
+    name, rows, cols, threads, isa, keywords = sys.argv[1:]
     rows, cols = int(rows), int(cols)
     u = np.sin(np.arange(rows) * 0.05)[:, None] + np.cos(np.arange(cols) * 0.037)[None, :]
     v = np.cos(np.arange(rows) * 0.021)[:, None] * np.sin(np.arange(cols) * 0.043)[None, :]
@@ -119,7 +119,7 @@ CHILD = textwrap.dedent("""
     before = resident()
     print("calling", flush=True)
     try:
-        getattr(fastlic, name)(u, v, threads=int(threads), isa=isa)
+        getattr(fastlic, name)(u, v, threads=int(threads), isa=isa, **json.loads(keywords))
         outcome = "returned"
     except KeyboardInterrupt:
         outcome = "interrupted"
@@ -132,18 +132,26 @@ PROMPT_SECONDS = 5.0
 
 INTERRUPTED_CALLS = [
     # About 25 s on a current desktop core: one cell at a time, on the calling thread.
-    pytest.param("lic", 2048, 2048, 1, "lookup", id="one-cell-at-a-time"),
+    pytest.param("lic", 2048, 2048, 1, "lookup", {}, id="one-cell-at-a-time"),
     # About 50 s, in two rows of two million cells: reports must come from within a row.
-    pytest.param("render", 2, 1 << 21, 1, "lookup", id="long-rows"),
+    pytest.param("render", 2, 1 << 21, 1, "lookup", {}, id="long-rows"),
     # A few seconds only, but the threaded pass must stop its workers and free everything.
-    pytest.param("lic", 4096, 4096, 2, "portable", id="threaded"),
+    pytest.param("lic", 4096, 4096, 2, "portable", {}, id="threaded"),
+    # Minutes: each streamline's trace and filter take millions of operations, so the pass
+    # must look for a signal seed by seed.
+    pytest.param("lic", 512, 512, 1, "lookup",
+                 {"half_length": 1000, "centres": 1000, "kernel": "tent"}, id="longest-reach"),
+    pytest.param("render", 512, 512, 2, "auto",
+                 {"half_length": 1000, "centres": 1000, "kernel": "parabola"},
+                 id="longest-reach-threaded"),
 ]
 
 
-@pytest.mark.parametrize("name, rows, cols, threads, isa", INTERRUPTED_CALLS)
-def test_ctrl_c_stops_a_long_call_promptly_and_cleanly(name, rows, cols, threads, isa):
+@pytest.mark.parametrize("name, rows, cols, threads, isa, keywords", INTERRUPTED_CALLS)
+def test_ctrl_c_stops_a_long_call_promptly_and_cleanly(name, rows, cols, threads, isa, keywords):
     child = subprocess.Popen(
-        [sys.executable, "-c", CHILD, name, str(rows), str(cols), str(threads), isa],
+        [sys.executable, "-c", CHILD, name, str(rows), str(cols), str(threads), isa,
+         json.dumps(keywords)],
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline() == "calling\n"
@@ -162,6 +170,59 @@ def test_ctrl_c_stops_a_long_call_promptly_and_cleanly(name, rows, cols, threads
     # The grid alone is 40 bytes a cell; what stays must be far less.
     assert report["growth"] < 64 * 2**20
     assert report["later"]
+
+
+# Two frames of minutes each on dask's threaded scheduler: Ctrl-C stops the main thread's
+# compute at once, and the renders on the worker threads, where no signal handler runs, must stop
+# too rather than go on for minutes. The child reports how long its CPU stayed busy after the
+# KeyboardInterrupt reached it.
+DASK_CHILD = textwrap.dedent("""
+    import json, time
+    import numpy as np
+    import dask.array as da
+    import fastlic
+
+    n = 512
+    u = np.sin(np.arange(n) * 0.05)[:, None] + np.cos(np.arange(n) * 0.037)[None, :]
+    v = np.cos(np.arange(n) * 0.021)[:, None] * np.sin(np.arange(n) * 0.043)[None, :]
+    frames = [da.from_array(np.stack([a, a]), chunks=(1, n, n)) for a in (u, v)]
+    lazy = fastlic.lic(*frames, seed=1, threads=1, half_length=1000, centres=1000,
+                       kernel="tent")
+    print("calling", flush=True)
+    try:
+        lazy.compute(scheduler="threads", num_workers=2)
+        outcome = "returned"
+    except KeyboardInterrupt:
+        outcome = "interrupted"
+    interrupted = time.monotonic()
+    busy = None
+    while time.monotonic() - interrupted < 20:
+        cpu = time.process_time()
+        time.sleep(0.1)
+        if time.process_time() - cpu < 0.02:
+            busy = time.monotonic() - interrupted - 0.1
+            break
+    print(json.dumps({"outcome": outcome, "busy": busy}), flush=True)
+""")
+
+
+def test_ctrl_c_stops_the_renders_of_dask_worker_threads_too():
+    pytest.importorskip("dask.array")
+    child = subprocess.Popen([sys.executable, "-c", DASK_CHILD], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "calling\n"
+        time.sleep(1.5)
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=60)
+    finally:
+        child.kill()
+        child.wait()
+    assert child.returncode == 0, err
+    report = json.loads(out)
+    assert report["outcome"] == "interrupted"
+    assert report["busy"] is not None, "the worker threads rendered on for 20 s"
+    assert report["busy"] < 1.0
 
 
 def test_an_exception_from_any_signal_handler_stops_the_call_and_propagates():

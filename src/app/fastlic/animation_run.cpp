@@ -42,6 +42,14 @@ int runAnimation(const RunOptions& options) {
     throw;
   }
   const GridShape shape = FileFieldSource(options.field).shape();
+  // Every frame colours the same field: a range it cannot give fails every frame, so it is
+  // refused before the first, as in a run of one picture.
+  try {
+    FileFieldSource field(options.field);
+    validateBeforePictures(render, shape, &field);
+  } catch (const std::invalid_argument& error) {
+    return reportUsageError(withColoringFlag(error.what()));
+  }
   // Every frame reads the field again, as a run of that frame alone would: the loop holds one
   // frame's grid at a time.
   return renderFrameFiles(

@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "app/fastlic/picture_file.h"
 #include "app/fastlic/progress_bar.h"
@@ -100,8 +101,13 @@ int renderFrameFiles(const RunOptions& options, const FramePattern& pattern, lon
       renderFrame(*source, frameOptions, options, pattern.name(current));
     } catch (const std::exception& error) {
       bar.reset();  // ends the bar's line before the messages
-      const char* what = error.what();
+      std::string what = error.what();
       if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) what = "not enough memory";
+      // Options that this frame's data cannot take (a log scale over no positive magnitude):
+      // the frame and the option are named, as the other frames may take them.
+      if (dynamic_cast<const std::invalid_argument*>(&error) != nullptr) {
+        what = "frame " + std::to_string(current) + ": " + withColoringFlag(what);
+      }
       std::cerr << "fastlic: " << what << "\nfastlic: " << framesLeft(pattern, current, frames)
                 << '\n';
       return kExitFailed;

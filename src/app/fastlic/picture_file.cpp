@@ -25,13 +25,37 @@ std::string systemError(const std::string& what, int error) {
 // The temporary file's name for the signal handler, which may only make async-signal-safe calls.
 char gPendingPath[4096];
 std::atomic<bool> gPending{false};
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gPreviousActions[std::size(kCleanupSignals)];
+// Every signal whose default action ends the process, the real-time ones added at run time.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int kMostSignals = 65;
+struct sigaction gPreviousActions[kMostSignals];
+bool gWatched[kMostSignals];
 
 void removePendingAndDie(int signal) {
   if (gPending.load()) unlink(gPendingPath);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
+}
+
+void watchSignal(int signal, const struct sigaction& action) {
+  if (signal <= 0 || signal >= kMostSignals) return;
+  gWatched[signal] = false;
+  if (sigaction(signal, nullptr, &gPreviousActions[signal]) != 0) return;
+  // Only a signal left to its default: one ignored when the process started stays ignored
+  // (nohup, a background job's SIGINT, the runner's own SIGPIPE and SIGXFSZ) and the run goes on
+  // to commit its picture; one with a handler (a sanitizer's) keeps it.
+  if ((gPreviousActions[signal].sa_flags & SA_SIGINFO) != 0 ||
+      gPreviousActions[signal].sa_handler != SIG_DFL) {
+    return;
+  }
+  gWatched[signal] = sigaction(signal, &action, nullptr) == 0;
 }
 
 void watchSignals(const std::string& path) {
@@ -41,19 +65,15 @@ void watchSignals(const std::string& path) {
   struct sigaction action {};
   action.sa_handler = removePendingAndDie;
   sigemptyset(&action.sa_mask);
-  for (std::size_t k = 0; k < std::size(kCleanupSignals); ++k) {
-    sigaction(kCleanupSignals[k], nullptr, &gPreviousActions[k]);
-    // A signal ignored when the process started stays ignored (nohup, a background job's
-    // SIGINT): the run goes on and commits its picture.
-    if (gPreviousActions[k].sa_handler == SIG_IGN) continue;
-    sigaction(kCleanupSignals[k], &action, nullptr);
-  }
+  for (const int signal : kEndingSignals) watchSignal(signal, action);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) watchSignal(signal, action);
 }
 
 void unwatchSignals() {
   if (!gPending.load()) return;
-  for (std::size_t k = 0; k < std::size(kCleanupSignals); ++k) {
-    sigaction(kCleanupSignals[k], &gPreviousActions[k], nullptr);
+  for (int signal = 1; signal < kMostSignals; ++signal) {
+    if (gWatched[signal]) sigaction(signal, &gPreviousActions[signal], nullptr);
+    gWatched[signal] = false;
   }
   gPending.store(false);
 }

@@ -40,6 +40,12 @@ int runStack(const RunOptions& options) {
   if (const std::optional<int> status = readLicFiles(options, stack.shape(), render.lic)) {
     return *status;
   }
+  // What no frame's data can change is refused before the first frame, as in a run of one.
+  try {
+    validateBeforePictures(render, stack.shape());
+  } catch (const std::invalid_argument& error) {
+    return reportUsageError(withColoringFlag(error.what()));
+  }
   if (!options.frameRange) {
     // One range for the movie: the stack is read once more, a frame at a time, for its limits.
     DataLimits limits;
@@ -49,6 +55,10 @@ int runStack(const RunOptions& options) {
       limits = joinedLimits(limits, fieldDataLimits(*grid, render));
     }
     try {
+      if (render.coloring.logScale && !limits.found) {
+        throw std::invalid_argument(
+            "log: no frame holds a positive finite value to take the logarithm of");
+      }
       render.coloring = withDataLimits(render.coloring, limits);
     } catch (const std::invalid_argument& error) {
       return reportUsageError(withColoringFlag(error.what()));
