@@ -26,7 +26,8 @@ def test_public_functions_pickle_as_themselves(function):
 
 # fork copies the parent's module; spawn and forkserver import the package afresh in the worker,
 # which is what reaches it through the pickled names alone.
-@pytest.mark.parametrize("start_method", ["fork", "spawn", "forkserver"])
+@pytest.mark.parametrize("start_method", ["fork", pytest.param("spawn", marks=pytest.mark.slow),
+                                          pytest.param("forkserver", marks=pytest.mark.slow)])
 def test_a_process_pool_gives_the_in_process_results(start_method):
     fields = [analytic_field(48, 70, phase) for phase in (0.0, 1.5, 3.0)]
     us, vs = zip(*fields)
