@@ -57,6 +57,10 @@ class CMakeBuild(build_ext):
         shutil.copytree(stage / "fastlic", package, dirs_exist_ok=True)
 
 
+# Kept out of the source folder, where the interpreter of anyone working there (python3 -m pytest
+# included) would take it for the installed package's metadata.
+(SOURCE / "build" / "setuptools").mkdir(parents=True, exist_ok=True)
+
 setup(
     version=project_version(),
     # CMake's install puts the whole package in place; setuptools looks for no packages itself.
@@ -65,5 +69,6 @@ setup(
     ext_modules=[CMakeExtension("fastlic._core")],
     cmdclass={"build_ext": CMakeBuild},
     # Beside the project's own build/<preset> folders, not among them.
-    options={"build": {"build_base": "build/setuptools"}},
+    options={"build": {"build_base": "build/setuptools"},
+             "egg_info": {"egg_base": "build/setuptools"}},
 )
