@@ -144,11 +144,12 @@ TEST_P(BadInputTest, RunnerGivesThePlainEvaluationsPictureAndTheExactWarnings) {
 }
 
 // Each case is a whole fixed run and its plain evaluation, about half a second of processor time:
-// the everyday loop keeps the well-formed files and one bad token, the full suite runs them all.
+// the everyday loop keeps one bad token (FastlicCliTest runs well-formed files there), the full
+// suite runs them all.
 std::vector<BadInputCase> casesInTheEverydayLoop(bool everyday) {
   std::vector<BadInputCase> chosen;
   for (BadInputCase& c : badInputCases()) {
-    if ((c.name == "well_formed" || c.name == "garbage_token_in_texture") == everyday) {
+    if ((c.name == "garbage_token_in_texture") == everyday) {
       chosen.push_back(std::move(c));
     }
   }

@@ -258,11 +258,10 @@ std::string closedCaseName(const ::testing::TestParamInfo<int>& info) {
   return closedName(info.param);
 }
 
-// Each descriptor closed alone in the everyday loop; two or three at once in the full suite.
-INSTANTIATE_TEST_SUITE_P(OneClosed, ClosedDescriptorsTest, ::testing::Values(1, 2, 4),
-                         closedCaseName);
-INSTANTIATE_TEST_SUITE_P(SlowSeveralClosed, ClosedDescriptorsTest, ::testing::Values(3, 5, 6, 7),
-                         closedCaseName);
+// Standard output closed in the everyday loop; every other combination in the full suite.
+INSTANTIATE_TEST_SUITE_P(OneClosed, ClosedDescriptorsTest, ::testing::Values(2), closedCaseName);
+INSTANTIATE_TEST_SUITE_P(SlowOtherClosed, ClosedDescriptorsTest,
+                         ::testing::Values(1, 3, 4, 5, 6, 7), closedCaseName);
 
 // --- Links in shared folders -----------------------------------------------------------------
 

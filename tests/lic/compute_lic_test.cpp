@@ -289,7 +289,7 @@ TEST(ComputeLicThreadsTest, TheDefaultThreadCountIsTheProcessorsThisThreadMayRun
 }
 
 // Every thread asked for runs, even far more than the chunks of work in flight.
-TEST(ComputeLicThreadsTest, TheMostThreadsGiveTheOneThreadBits) {
+TEST(ComputeLicThreadsTest, SlowTheMostThreadsGiveTheOneThreadBits) {
   const auto one = fieldGrid(300, 200, SampleFlow::kMix, false, 3);
   const auto many = fieldGrid(300, 200, SampleFlow::kMix, false, 3);
   computeLIC(*one);

@@ -31,8 +31,8 @@ def test_public_functions_pickle_as_themselves(function):
 
 # fork copies the parent's module; spawn and forkserver import the package afresh in the worker,
 # which is what reaches it through the pickled names alone.
-@pytest.mark.parametrize("start_method", ["fork", pytest.param("spawn", marks=pytest.mark.slow),
-                                          pytest.param("forkserver", marks=pytest.mark.slow)])
+@pytest.mark.slow
+@pytest.mark.parametrize("start_method", ["fork", "spawn", "forkserver"])
 def test_a_process_pool_gives_the_in_process_results(start_method):
     fields = [analytic_field(48, 70, phase) for phase in (0.0, 1.5, 3.0)]
     us, vs = zip(*fields)
@@ -48,6 +48,7 @@ def test_a_process_pool_gives_the_in_process_results(start_method):
         np.testing.assert_array_equal(picture, fastlic.render(u, v, seed=seed))
 
 
+@pytest.mark.slow  # cmake --install and a fresh interpreter
 def test_the_installed_package_works_on_its_own(build_dir, tmp_path):
     prefix = tmp_path / "prefix"
     cmake = os.environ.get("FASTLIC_CMAKE", "cmake")
@@ -118,6 +119,7 @@ def _import_copy(tmp_path, core_bytes=None):
     return copy, done.stderr.strip().splitlines()[-1]
 
 
+@pytest.mark.slow  # a fresh interpreter
 def test_a_package_without_its_compiled_part_says_what_is_missing_and_how_to_build_it(tmp_path):
     copy, error = _import_copy(tmp_path)
     assert error == (
@@ -126,6 +128,7 @@ def test_a_package_without_its_compiled_part_says_what_is_missing_and_how_to_bui
         f"the whole package (python3 -m pip install --no-build-isolation .)")
 
 
+@pytest.mark.slow  # a fresh interpreter
 def test_a_compiled_part_that_does_not_load_keeps_its_own_error(tmp_path):
     _, error = _import_copy(tmp_path, b"not a shared object")
     assert error.startswith("ImportError: ") and "missing" not in error, error
