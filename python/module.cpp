@@ -384,6 +384,7 @@ py::array_t<double> contrastedIntensities(
 PYBIND11_MODULE(_core, m) {
   using namespace fastlic::python;
   m.doc() = "The compiled half of fastlic; use the functions of the package fastlic.";
+  m.attr("__version__") = FASTLIC_VERSION;
   m.def("lic", &lic, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(), py::arg("seed"),
         py::arg("threads"), py::arg("isa"), py::arg("half_length").none(true), py::arg("centres"),
         py::arg("threshold"), py::arg("step"), py::arg("kernel"), py::arg("boundary"),

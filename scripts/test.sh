@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first the whole suite on the optimised build (which also
-# builds the benchmarks), so a broken build fails early; the formatting and clang-tidy checks;
-# then the four fuzzers, sharing a minute (FUZZ_SECONDS); then the whole suite under
+# builds the benchmarks, and runs the Python tests on the package pip installs from this folder
+# into a fresh virtual environment), so a broken build fails early; the formatting and clang-tidy
+# checks; then the four fuzzers, sharing a minute (FUZZ_SECONDS); then the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."

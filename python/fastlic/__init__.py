@@ -21,11 +21,28 @@ second. The functions are plain module functions, so they pickle and run in proc
 fastlic.plot (imported on use; it needs matplotlib) draws the LIC into a matplotlib Axes.
 """
 
+import importlib.util
 import numbers
+import os
 
 import numpy as np
 
-from . import _core, _frames
+try:
+    from . import _core
+except ImportError:
+    # Without this, a package folder whose extension was never built (a build tree configured but
+    # not built, a copy of the Python files alone) fails with a puzzle about a partially
+    # initialized module.
+    if importlib.util.find_spec(__name__ + "._core") is not None:
+        raise
+    raise ImportError(
+        f"fastlic's compiled part, the extension fastlic._core, is missing from "
+        f"{os.path.dirname(__file__)}: in a build tree, build it (cmake --build BUILD_DIR); from "
+        f"the source, install the whole package (python3 -m pip install --no-build-isolation .)",
+        name=__name__ + "._core") from None
+from . import _frames
+
+__version__ = _core.__version__
 
 __all__ = ["lic", "render", "animate", "animation_weights", "available_isas", "colormaps"]
 

@@ -17,6 +17,8 @@ Kernel = Literal["box", "tent", "parabola"] | npt.ArrayLike
 Boundary = Literal["periodic", "closed"]
 Mask = Literal["nan"] | npt.ArrayLike | None
 
+__version__: str
+
 def lic(
     u: npt.ArrayLike,
     v: npt.ArrayLike,

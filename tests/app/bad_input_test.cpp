@@ -143,10 +143,25 @@ TEST_P(BadInputTest, RunnerGivesThePlainEvaluationsPictureAndTheExactWarnings) {
   EXPECT_TRUE(run.out == expected.picture) << "the picture differs from the plain evaluation";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadInputTest, ::testing::ValuesIn(badInputCases()),
-                         [](const ::testing::TestParamInfo<BadInputCase>& info) {
-                           return info.param.name;
-                         });
+// Each case is a whole fixed run and its plain evaluation, about half a second of processor time:
+// the everyday loop keeps one bad token (FastlicCliTest runs well-formed files there), the full
+// suite runs them all.
+std::vector<BadInputCase> casesInTheEverydayLoop(bool everyday) {
+  std::vector<BadInputCase> chosen;
+  for (BadInputCase& c : badInputCases()) {
+    if ((c.name == "garbage_token_in_texture") == everyday) {
+      chosen.push_back(std::move(c));
+    }
+  }
+  return chosen;
+}
+
+std::string caseName(const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Files, BadInputTest, ::testing::ValuesIn(casesInTheEverydayLoop(true)),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(SlowFiles, BadInputTest,
+                         ::testing::ValuesIn(casesInTheEverydayLoop(false)), caseName);
 
 }  // namespace
 }  // namespace fastlic

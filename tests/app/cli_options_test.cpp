@@ -37,6 +37,7 @@ constexpr int kRows = 37;
 constexpr int kCols = 53;
 constexpr int kCells = kRows * kCols;
 const std::string kEarlierPicture = "an earlier picture\n";
+const std::string kSampleVectors = "ps.vec.256.256.3";
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -48,9 +49,18 @@ std::string numberText(double v) {
 
 // One set of inputs for every case: a 37 x 53 field as text and as .npy files of every kind,
 // broken files, and the fixed run's sample files; with the pictures the plain evaluation makes.
+// CTest runs each case in a process of its own, so a picture is evaluated only when a case asks
+// for it: most cases need none, and the plain evaluation of the sample takes most of a second.
 struct Inputs {
+  struct Source {
+    std::string vectors;
+    std::string texture;
+    int rows;
+    int cols;
+  };
   support::TempDir dir;
-  std::map<std::string, std::string> pictures;  // by the name the cases use
+  std::map<std::string, Source> sources;                // by the name the cases use
+  mutable std::map<std::string, std::string> pictures;  // those evaluated so far
 
   Inputs() {
     std::vector<double> pairs;
@@ -138,14 +148,10 @@ struct Inputs {
     write("words.txt", "velocity u v\n1 2\n");
     fs::create_directory(dir / "adir");
     fs::create_directory(dir / "adir.png");
-    if (support::runIn(dir.path(), quoted(kSample) + " . saddle 9").exitStatus != 0) {
-      throw std::runtime_error("fastlic-sample failed");
-    }
-
     addPicture("text", "v.txt", "t.txt", kRows, kCols);
     addPicture("float32", "v4.txt", "t.txt", kRows, kCols);
     addPicture("short texture", "v.txt", "t_short.txt", kRows, kCols);
-    addPicture("sample", "ps.vec.256.256.3", "noise.256.256", 256, 256);
+    addPicture("sample", kSampleVectors, "noise.256.256", 256, 256);
   }
 
   void write(const std::string& name, const std::string& bytes) {
@@ -154,11 +160,28 @@ struct Inputs {
 
   void addPicture(const std::string& name, const std::string& vectors, const std::string& texture,
                   int rows, int cols) {
-    reference::Result result;
-    if (!reference::run((dir / vectors).string(), (dir / texture).string(), rows, cols, result)) {
-      throw std::runtime_error("the plain evaluation could not read " + vectors);
+    sources[name] = {vectors, texture, rows, cols};
+  }
+
+  // The fixed run's sample files take most of the time of making the inputs, and few cases read
+  // them: they are written when the first such case asks.
+  void writeSample() const {
+    if (fs::exists(dir / kSampleVectors)) return;
+    if (support::runIn(dir.path(), quoted(kSample) + " . saddle 9").exitStatus != 0) {
+      throw std::runtime_error("fastlic-sample failed");
     }
-    pictures[name] = result.picture;
+  }
+
+  const std::string& picture(const std::string& name) const {
+    if (const auto found = pictures.find(name); found != pictures.end()) return found->second;
+    const Source& source = sources.at(name);
+    if (source.vectors == kSampleVectors) writeSample();
+    reference::Result result;
+    if (!reference::run((dir / source.vectors).string(), (dir / source.texture).string(),
+                        source.rows, source.cols, result)) {
+      throw std::runtime_error("the plain evaluation could not read " + source.vectors);
+    }
+    return pictures[name] = result.picture;
   }
 };
 
@@ -167,10 +190,12 @@ const Inputs& inputs() {
   return *shared;
 }
 
-// A fresh folder with a copy of the inputs and two earlier pictures.
+// A fresh folder with a copy of the inputs and two earlier pictures; with the sample files when
+// the command the case runs names them.
 struct RunFolder {
   support::TempDir dir;
-  RunFolder() {
+  explicit RunFolder(const std::string& command = "") {
+    if (command.find(kSampleVectors) != std::string::npos) inputs().writeSample();
     fs::copy(inputs().dir.path(), dir.path(), fs::copy_options::recursive);
     support::writeFile(dir / "old.png", kEarlierPicture);
     support::writeFile(dir / "old.ppm", kEarlierPicture);
@@ -187,7 +212,7 @@ struct RunFolder {
 struct GoodCase {
   std::string name;
   std::string args;
-  std::string picture;  // the key of the expected picture in Inputs::pictures
+  std::string picture;  // the name of the expected picture in Inputs::sources
   std::string output;   // the file the picture goes to, empty for standard output
   std::string err;      // the whole of standard error
 };
@@ -239,8 +264,8 @@ class GoodOptionsTest : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodOptionsTest, RenderThePlainEvaluationsPicture) {
   const GoodCase& c = GetParam();
-  const std::string& expected = inputs().pictures.at(c.picture);
-  RunFolder folder;
+  const std::string& expected = inputs().picture(c.picture);
+  RunFolder folder(c.args);
   const support::ProcessResult run =
       support::runIn(folder.dir.path(), quoted(kFastlic) + " " + c.args);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -267,7 +292,7 @@ TEST_P(GoodOptionsTest, RenderThePlainEvaluationsPicture) {
   EXPECT_EQ(static_cast<mode_t>(fs::status(folder.dir / c.output).permissions()) & 0777,
             0666 & ~mask);
   // Nothing else is left in the folder.
-  std::set<std::string> expectedNames = RunFolder().names();
+  std::set<std::string> expectedNames = RunFolder(c.args).names();
   expectedNames.insert(c.output);
   EXPECT_EQ(folder.names(), expectedNames);
 }
@@ -532,7 +557,7 @@ TEST_P(BadOptionsTest, EndWithOneClearLineAndLeaveEarlierPicturesAlone) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
   }
 #endif
-  RunFolder folder;
+  RunFolder folder(c.command);
   const std::set<std::string> before = folder.names();
   std::string command = c.command;
   const std::size_t at = command.find("{}");
@@ -568,7 +593,7 @@ TEST(CliOptionsTest, EveryListedInstructionSetRunsOrIsRefused) {
   const support::ProcessResult list =
       support::runIn(folder.dir.path(), quoted(kFastlic) + " --isa list");
   ASSERT_EQ(list.exitStatus, 0) << list.err;
-  const std::string& expected = inputs().pictures.at("text");
+  const std::string& expected = inputs().picture("text");
   for (const char* name : {"avx512", "avx2", "sse2", "portable", "lookup"}) {
     const std::size_t at = list.out.find(std::string("\n") + name);
     ASSERT_NE(at, std::string::npos) << name << " is not listed:\n" << list.out;
@@ -593,8 +618,8 @@ TEST(CliOptionsTest, EveryListedInstructionSetRunsOrIsRefused) {
 // --preset fast renders the library's fast preset: the picture of those parameters, which is not
 // the default's.
 TEST(CliOptionsTest, TheFastPresetRendersTheFastPresetsPicture) {
-  RunFolder folder;
   const std::string args = " --vectors ps.vec.256.256.3 --noise 9 --size 256x256";
+  RunFolder folder(args);
   const support::ProcessResult fast =
       support::runIn(folder.dir.path(), quoted(kFastlic) + args + " --preset fast");
   ASSERT_EQ(fast.exitStatus, 0) << fast.err;
@@ -659,7 +684,7 @@ const std::string kLargeWarning =
     "warning: one.txt: 1 of 4194304 vector pairs read; the remaining cells repeat the last "
     "values read (0 where none was)\n";
 
-TEST(ProgressBarTest, NothingButTheWarningWhenStandardErrorIsNotATerminal) {
+TEST(SlowProgressBarTest, NothingButTheWarningWhenStandardErrorIsNotATerminal) {
   RunFolder folder;
   const support::ProcessResult run =
       support::runIn(folder.dir.path(), quoted(kFastlic) + kLargeRun);
@@ -668,7 +693,7 @@ TEST(ProgressBarTest, NothingButTheWarningWhenStandardErrorIsNotATerminal) {
   EXPECT_EQ(run.err, kLargeWarning);
 }
 
-TEST(ProgressBarTest, DrawnOnATerminalAndEndedWithANewline) {
+TEST(SlowProgressBarTest, DrawnOnATerminalAndEndedWithANewline) {
   if (support::runIn(".", "command -v script").exitStatus != 0) {
     GTEST_SKIP() << "script (util-linux) is needed to give the runner a terminal";
   }

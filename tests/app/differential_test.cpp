@@ -36,6 +36,7 @@ struct FieldCase {
   int cols;
   VectorAt vector;
   TextureAt texture;
+  bool everyday = true;  // false: one of several flows on the same shape, left to the full suite
 };
 
 int noise(int, int, std::mt19937& random) { return static_cast<int>(random() % 256); }
@@ -141,8 +142,9 @@ std::vector<FieldCase> cases() {
     const std::string shape = std::to_string(rows) + "x" + std::to_string(cols);
     all.push_back({"mix_" + shape, rows, cols, flow(SampleFlow::kMix, rows, cols), noise});
     if (rows * cols > 100000) continue;  // one field is enough where the plain evaluation is slow
-    all.push_back({"vortex_" + shape, rows, cols, flow(SampleFlow::kVortex, rows, cols), noise});
-    all.push_back({"uniform_" + shape, rows, cols, uniform(0.8, 0.6), noise});
+    all.push_back(
+        {"vortex_" + shape, rows, cols, flow(SampleFlow::kVortex, rows, cols), noise, false});
+    all.push_back({"uniform_" + shape, rows, cols, uniform(0.8, 0.6), noise, false});
   }
   return all;
 }
@@ -237,10 +239,22 @@ TEST_P(DifferentialTest, EngineMatchesThePlainEvaluationBitForBit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, DifferentialTest, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<FieldCase>& info) {
-                           return info.param.name;
-                         });
+// The plain evaluation takes about a second of processor time on a grid of more than 20000
+// cells: those fields are left to the full suite, with the second and third flow on each shape.
+std::vector<FieldCase> casesInTheEverydayLoop(bool everyday) {
+  std::vector<FieldCase> chosen;
+  for (FieldCase& c : cases()) {
+    if ((c.everyday && c.rows * c.cols <= 20000) == everyday) chosen.push_back(std::move(c));
+  }
+  return chosen;
+}
+
+std::string caseName(const ::testing::TestParamInfo<FieldCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Fields, DifferentialTest,
+                         ::testing::ValuesIn(casesInTheEverydayLoop(true)), caseName);
+INSTANTIATE_TEST_SUITE_P(SlowFields, DifferentialTest,
+                         ::testing::ValuesIn(casesInTheEverydayLoop(false)), caseName);
 
 // The kernels this processor cannot run: forcing one is refused, and the differential tests above
 // name them instead of comparing them. Reported as skipped, by name, whenever there are any.

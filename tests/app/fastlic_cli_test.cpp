@@ -156,7 +156,7 @@ long peakResidentKilobytes() {
   return usage.ru_maxrss;
 }
 
-TEST(RunPipelineTest, ManyRunsInOneProcessKeepMemoryFlat) {
+TEST(RunPipelineTest, SlowManyRunsInOneProcessKeepMemoryFlat) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine; its leak check covers this";
 #endif

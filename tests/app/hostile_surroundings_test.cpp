@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -40,13 +41,11 @@ std::set<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
-// The inputs, made once, and the pictures a plain run makes of them.
+// The inputs, made once, and the pictures a plain run makes of them, each made when a case first
+// asks for it: CTest runs every case in a process of its own, and most need one picture or none.
 struct Inputs {
   support::TempDir dir;
-  std::string png;     // kRun -o x.png
-  std::string ppm;     // kRun on standard output
-  std::string whole;   // the whole sample field, --noise 3 -o x.png
-  std::string npyPng;  // field.npy --noise 5 -o x.png
+  mutable std::map<std::string, std::string> pictures;  // by the runner's arguments
   std::string sampleVectors;
   std::string sampleNoise;
 
@@ -73,19 +72,27 @@ struct Inputs {
                        support::npyFloatFile("<f8", false, {kSide, kSide, 2}, pairs));
     support::writeFile(dir / "fortran.npy",
                        support::npyFloatFile(">f4", true, {kSide, kSide, 2}, pairs));
-    png = picture(kRun + " -o x.png", "x.png");
-    ppm = picture(kRun, "");
-    whole = picture(" --vectors ps.vec.256.256.3 --noise 3 --size 256x256 -o x.png", "x.png");
-    npyPng = picture(" --vectors field.npy --noise 5 -o x.png", "x.png");
   }
 
-  std::string picture(const std::string& args, const std::string& output) {
+  const std::string& png() const { return picture(kRun + " -o x.png", "x.png"); }
+  const std::string& ppm() const { return picture(kRun, ""); }
+  // The whole sample field.
+  const std::string& whole() const {
+    return picture(" --vectors ps.vec.256.256.3 --noise 3 --size 256x256 -o x.png", "x.png");
+  }
+  const std::string& npyPng() const {
+    return picture(" --vectors field.npy --noise 5 -o x.png", "x.png");
+  }
+
+ private:
+  const std::string& picture(const std::string& args, const std::string& output) const {
+    if (const auto found = pictures.find(args); found != pictures.end()) return found->second;
     const support::ProcessResult run = support::runIn(dir.path(), quoted(kFastlic) + args);
     if (run.exitStatus != 0) throw std::runtime_error("a plain run failed: " + run.err);
-    if (output.empty()) return run.out;
+    if (output.empty()) return pictures[args] = run.out;
     std::string bytes = support::readFile(dir / output);
     fs::remove(dir / output);
-    return bytes;
+    return pictures[args] = bytes;
   }
 };
 
@@ -152,7 +159,7 @@ TEST_P(SignalTest, IgnoredAtStartStaysIgnoredOtherwiseTheRunEndsCleanly) {
   if (c.ignoredAtStart) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(support::readFile(folder.dir / "old.png") == inputs().whole)
+    EXPECT_TRUE(support::readFile(folder.dir / "old.png") == inputs().whole())
         << "the picture differs from an undisturbed run's";
   } else {
     EXPECT_EQ(run.exitStatus, 128 + c.signal) << run.err;
@@ -165,20 +172,29 @@ TEST_P(SignalTest, IgnoredAtStartStaysIgnoredOtherwiseTheRunEndsCleanly) {
 // would be; the runner is started with every signal at its default unless the case ignores it.
 // The signals are every kind whose default action ends the process: plain, dumping core, a
 // timer's, a fault's sent from outside, a real-time one.
+std::string signalCaseName(const ::testing::TestParamInfo<SignalCase>& info) {
+  return info.param.name;
+}
+
+// Each of these cases runs the runner on a 256 x 256 field or larger: one signal ignored and one
+// caught in the everyday loop, the others in the full suite.
+INSTANTIATE_TEST_SUITE_P(Cases, SignalTest,
+                         ::testing::Values(SignalCase{"hangup_ignored_as_by_nohup", SIGHUP, true},
+                                           SignalCase{"terminate", SIGTERM, false}),
+                         signalCaseName);
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SignalTest,
+    SlowCases, SignalTest,
     ::testing::Values(
-        SignalCase{"hangup_ignored_as_by_nohup", SIGHUP, true},
         SignalCase{"interrupt_ignored", SIGINT, true},
         SignalCase{"terminate_ignored", SIGTERM, true}, SignalCase{"quit_ignored", SIGQUIT, true},
         SignalCase{"user1_ignored", SIGUSR1, true}, SignalCase{"hangup", SIGHUP, false},
-        SignalCase{"interrupt", SIGINT, false}, SignalCase{"terminate", SIGTERM, false},
-        SignalCase{"quit", SIGQUIT, false}, SignalCase{"user1", SIGUSR1, false},
-        SignalCase{"user2", SIGUSR2, false}, SignalCase{"alarm", SIGALRM, false},
-        SignalCase{"virtual_alarm", SIGVTALRM, false}, SignalCase{"profiling", SIGPROF, false},
-        SignalCase{"cpu_limit", SIGXCPU, false}, SignalCase{"abort", SIGABRT, false},
-        SignalCase{"trap_sent", SIGTRAP, false}, SignalCase{"real_time", SIGRTMIN + 3, false}),
-    [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+        SignalCase{"interrupt", SIGINT, false}, SignalCase{"quit", SIGQUIT, false},
+        SignalCase{"user1", SIGUSR1, false}, SignalCase{"user2", SIGUSR2, false},
+        SignalCase{"alarm", SIGALRM, false}, SignalCase{"virtual_alarm", SIGVTALRM, false},
+        SignalCase{"profiling", SIGPROF, false}, SignalCase{"cpu_limit", SIGXCPU, false},
+        SignalCase{"abort", SIGABRT, false}, SignalCase{"trap_sent", SIGTRAP, false},
+        SignalCase{"real_time", SIGRTMIN + 3, false}),
+    signalCaseName);
 
 // --- Closed standard descriptors -------------------------------------------------------------
 
@@ -219,7 +235,7 @@ TEST_P(ClosedDescriptorsTest, EveryProgramWritesItsFilesWhole) {
       support::runIn(folder.dir.path(), quoted(kFastlic) + kRun + " -o pic.png" + closing(closed));
   EXPECT_EQ(toFile.exitStatus, 0) << toFile.err;
   EXPECT_EQ(toFile.err, errOpen ? kShortWarning : "");
-  EXPECT_TRUE(support::readFile(folder.dir / "pic.png") == inputs().png)
+  EXPECT_TRUE(support::readFile(folder.dir / "pic.png") == inputs().png())
       << "the picture differs from a run with every descriptor open";
   fs::remove(folder.dir / "pic.png");
 
@@ -228,7 +244,7 @@ TEST_P(ClosedDescriptorsTest, EveryProgramWritesItsFilesWhole) {
       support::runIn(folder.dir.path(), quoted(kFastlic) + kRun + closing(closed));
   if (outOpen) {
     EXPECT_EQ(toOutput.exitStatus, 0) << toOutput.err;
-    EXPECT_TRUE(toOutput.out == inputs().ppm) << "the picture differs";
+    EXPECT_TRUE(toOutput.out == inputs().ppm()) << "the picture differs";
   } else {
     EXPECT_EQ(toOutput.exitStatus, 1);
     if (errOpen) {
@@ -250,10 +266,14 @@ TEST_P(ClosedDescriptorsTest, EveryProgramWritesItsFilesWhole) {
   EXPECT_EQ(namesIn(folder.dir.path()), folder.before) << "a file was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCombination, ClosedDescriptorsTest, ::testing::Range(1, 8),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return closedName(info.param);
-                         });
+std::string closedCaseName(const ::testing::TestParamInfo<int>& info) {
+  return closedName(info.param);
+}
+
+// Standard output closed in the everyday loop; every other combination in the full suite.
+INSTANTIATE_TEST_SUITE_P(OneClosed, ClosedDescriptorsTest, ::testing::Values(2), closedCaseName);
+INSTANTIATE_TEST_SUITE_P(SlowOtherClosed, ClosedDescriptorsTest,
+                         ::testing::Values(1, 3, 4, 5, 6, 7), closedCaseName);
 
 // --- Links in shared folders -----------------------------------------------------------------
 
@@ -297,7 +317,7 @@ TEST_P(PlantedLinkTest, FollowedOnlyWhereTheKernelWouldFollowIt) {
       folder.dir.path(), quoted(kFastlic) + " --vectors field.npy --noise 5 -o shared/pic.png");
   if (c.followed) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_TRUE(support::readFile(victim) == inputs().npyPng) << "the link was not followed";
+    EXPECT_TRUE(support::readFile(victim) == inputs().npyPng()) << "the link was not followed";
   } else {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err,
@@ -309,16 +329,23 @@ TEST_P(PlantedLinkTest, FollowedOnlyWhereTheKernelWouldFollowIt) {
   EXPECT_EQ(namesIn(shared), std::set<std::string>{"pic.png"}) << "a file was left behind";
 }
 
+std::string linkCaseName(const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; }
+
+// The refused link and one followed in the everyday loop, the other rules in the full suite.
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedLinkTest,
+                         ::testing::Values(LinkCase{"another_users_link_in_a_sticky_shared_folder",
+                                                    01777, false, true, false},
+                                           LinkCase{"own_link_in_a_sticky_shared_folder", 01777,
+                                                    false, false, true}),
+                         linkCaseName);
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PlantedLinkTest,
-    ::testing::Values(
-        LinkCase{"another_users_link_in_a_sticky_shared_folder", 01777, false, true, false},
-        LinkCase{"own_link_in_a_sticky_shared_folder", 01777, false, false, true},
-        LinkCase{"link_of_the_folders_owner", 01777, true, true, true},
-        LinkCase{"another_users_link_in_a_folder_without_sticky_bit", 0777, false, true, true},
-        LinkCase{"another_users_link_in_a_sticky_folder_only_its_owner_writes", 01755, false, true,
-                 true}),
-    [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+    SlowCases, PlantedLinkTest,
+    ::testing::Values(LinkCase{"link_of_the_folders_owner", 01777, true, true, true},
+                      LinkCase{"another_users_link_in_a_folder_without_sticky_bit", 0777, false,
+                               true, true},
+                      LinkCase{"another_users_link_in_a_sticky_folder_only_its_owner_writes", 01755,
+                               false, true, true}),
+    linkCaseName);
 
 // A link of the caller's that leads to another user's link in a shared folder: each link on the
 // way is judged.
@@ -366,7 +393,7 @@ TEST_P(LongNameTest, EveryNameTheFolderTakesWorks) {
   std::set<std::string> expected = folder.before;
   if (c.accepted) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_TRUE(support::readFile(folder.dir / c.file) == inputs().npyPng);
+    EXPECT_TRUE(support::readFile(folder.dir / c.file) == inputs().npyPng());
     expected.insert(c.file);
   } else {
     EXPECT_EQ(run.exitStatus, 1);
@@ -384,16 +411,23 @@ std::string fileName(const std::string& first, const std::string& part, int time
   return name;
 }
 
+std::string nameCaseName(const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; }
+
+// The longest name and one beyond it in the everyday loop, the others in the full suite.
+INSTANTIATE_TEST_SUITE_P(Cases, LongNameTest,
+                         ::testing::Values(NameCase{"bytes_255", fileName("", "c", 251, ".png"),
+                                                    true},
+                                           NameCase{"bytes_256_beyond_the_limit",
+                                                    fileName("", "e", 252, ".png"), false}),
+                         nameCaseName);
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LongNameTest,
-    ::testing::Values(
-        NameCase{"bytes_243", fileName("", "a", 239, ".png"), true},
-        NameCase{"bytes_250", fileName("", "b", 246, ".png"), true},
-        NameCase{"bytes_255", fileName("", "c", 251, ".png"), true},
-        // Two-byte characters: the temporary name is cut between characters.
-        NameCase{"bytes_255_in_two_byte_characters", fileName("d", "\xc3\xa9", 125, ".png"), true},
-        NameCase{"bytes_256_beyond_the_limit", fileName("", "e", 252, ".png"), false}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+    SlowCases, LongNameTest,
+    ::testing::Values(NameCase{"bytes_243", fileName("", "a", 239, ".png"), true},
+                      NameCase{"bytes_250", fileName("", "b", 246, ".png"), true},
+                      // Two-byte characters: the temporary name is cut between characters.
+                      NameCase{"bytes_255_in_two_byte_characters",
+                               fileName("d", "\xc3\xa9", 125, ".png"), true}),
+    nameCaseName);
 
 // --- .npy data through pipes and FIFOs ---------------------------------------------------------
 
@@ -415,23 +449,29 @@ TEST_P(NpyPipeTest, RendersWhatTheRegularFileRenders) {
   command.replace(command.find("{}"), 2, quoted(kFastlic));
   const support::ProcessResult run = support::runIn(folder.dir.path(), command);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_TRUE(support::readFile(folder.dir / "x.png") == inputs().npyPng);
+  EXPECT_TRUE(support::readFile(folder.dir / "x.png") == inputs().npyPng());
   std::set<std::string> expected = folder.before;
   expected.insert("x.png");
   EXPECT_EQ(namesIn(folder.dir.path()), expected) << "a file was left behind";
 }
 
+std::string pipeCaseName(const ::testing::TestParamInfo<PipeCase>& info) { return info.param.name; }
+
+// A pipe in the everyday loop; a FIFO and a regular file as standard input in the full suite.
+INSTANTIATE_TEST_SUITE_P(Cases, NpyPipeTest,
+                         ::testing::Values(PipeCase{
+                             "pipe", "cat field.npy | {} --vectors /dev/stdin --noise 5 -o x.png"}),
+                         pipeCaseName);
 INSTANTIATE_TEST_SUITE_P(
-    Cases, NpyPipeTest,
+    SlowCases, NpyPipeTest,
     ::testing::Values(
-        PipeCase{"pipe", "cat field.npy | {} --vectors /dev/stdin --noise 5 -o x.png"},
         PipeCase{"fifo",
                  "mkfifo f.npy; cat field.npy > f.npy & {} --vectors f.npy --noise 5 -o x.png; "
                  "s=$?; rm f.npy; exit $s"},
         PipeCase{"regular_file_as_standard_input",
                  "{} --vectors /dev/stdin --noise 5 -o x.png "
                  "< field.npy"}),
-    [](const ::testing::TestParamInfo<PipeCase>& info) { return info.param.name; });
+    pipeCaseName);
 
 // --- Progress bar on narrow terminals ----------------------------------------------------------
 
@@ -468,7 +508,7 @@ TEST_P(ProgressWidthTest, EveryRedrawFitsTheTerminal) {
   EXPECT_TRUE(bar.ends_with("100%\r\n")) << bar;
 }
 
-INSTANTIATE_TEST_SUITE_P(Columns, ProgressWidthTest, ::testing::Values(40, 24, 12, 80),
+INSTANTIATE_TEST_SUITE_P(SlowColumns, ProgressWidthTest, ::testing::Values(40, 24, 12, 80),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "columns_" + std::to_string(info.param);
                          });

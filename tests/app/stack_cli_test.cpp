@@ -319,7 +319,7 @@ TEST_F(StackCliTest, ARangeAFramesDataCannotGiveNamesTheFrameAndTheOption) {
 }
 
 // 16 frames of 512 x 512: as many cells as the grid from which a single run draws a bar.
-TEST(ProgressBarTest, AStackHasOneBarThatCountsItsFrames) {
+TEST(SlowProgressBarTest, AStackHasOneBarThatCountsItsFrames) {
   if (support::runIn(".", "command -v script").exitStatus != 0) {
     GTEST_SKIP() << "script (util-linux) is needed to give the runner a terminal";
   }

@@ -157,7 +157,7 @@ std::vector<double> fieldValues(int rows, int cols) {
   return values;
 }
 
-TEST(NpyReaderTest, VectorsInEveryLayoutReadAsTheSameValuesFromText) {
+TEST(NpyReaderTest, SlowVectorsInEveryLayoutReadAsTheSameValuesFromText) {
   struct Shape {
     int rows, cols;
   };

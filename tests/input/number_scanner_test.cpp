@@ -331,7 +331,7 @@ TEST(NumberScannerTest, TokensAcrossChunkBoundariesAndLongTokensReadWhole) {
   EXPECT_FALSE(scanner.readDouble(d));
 }
 
-TEST(NumberScannerTest, TokensOfMegabytesReadLikeTheCLibraryInBoundedMemory) {
+TEST(NumberScannerTest, SlowTokensOfMegabytesReadLikeTheCLibraryInBoundedMemory) {
   // Endless input in one token, cut at 4 MiB: the value depends on the first digits, on whether
   // any non-zero digit follows them and on the exponent, however far out each of these lies.
   constexpr std::size_t kLength = std::size_t{1} << 22;

@@ -180,7 +180,7 @@ const FieldShape kFields[] = {
     {"vortex_1x900", 1, 900, SampleFlow::kVortex, true},
 };
 
-TEST(ComputeLicThreadsTest, EveryThreadCountGivesTheOneThreadBits) {
+TEST(ComputeLicThreadsTest, SlowEveryThreadCountGivesTheOneThreadBits) {
   for (const FieldShape& f : kFields) {
     for (const LicKernelInfo& kernel : availableLicKernels()) {
       SCOPED_TRACE(testing::Message() << f.name << ", " << kernel.name);
@@ -209,7 +209,7 @@ void expectEveryKernelGivesTheLookupKernelsBits(const FieldShape& f) {
   }
 }
 
-TEST(ComputeLicThreadsTest, EveryKernelGivesTheLookupKernelsBits) {
+TEST(ComputeLicThreadsTest, SlowEveryKernelGivesTheLookupKernelsBits) {
   for (const FieldShape& f : kFields) expectEveryKernelGivesTheLookupKernelsBits(f);
 }
 
@@ -235,7 +235,7 @@ TEST(ComputeLicThreadsTest, TwoPassesAtOnceOnTwoThreadsEqualOneAfterTheOther) {
 
 // Grids wider than 16 bits of table width, or taller, cannot use the packed keys: every kernel then
 // indexes the table by plain arithmetic, NaN positions included.
-TEST(ComputeLicThreadsTest, GridsBeyondSixteenBitKeysGiveTheLookupKernelsBits) {
+TEST(ComputeLicThreadsTest, SlowGridsBeyondSixteenBitKeysGiveTheLookupKernelsBits) {
   const FieldShape shapes[] = {{"wide_3x16400", 3, 16400, SampleFlow::kMix, true},
                                {"tall_32760x1", 32760, 1, SampleFlow::kVortex, true}};
   for (const FieldShape& f : shapes) expectEveryKernelGivesTheLookupKernelsBits(f);
@@ -291,7 +291,7 @@ TEST(ComputeLicThreadsTest, TheDefaultThreadCountIsTheProcessorsThisThreadMayRun
 }
 
 // Every thread asked for runs, even far more than the chunks of work in flight.
-TEST(ComputeLicThreadsTest, TheMostThreadsGiveTheOneThreadBits) {
+TEST(ComputeLicThreadsTest, SlowTheMostThreadsGiveTheOneThreadBits) {
   const auto one = fieldGrid(300, 200, SampleFlow::kMix, false, 3);
   const auto many = fieldGrid(300, 200, SampleFlow::kMix, false, 3);
   computeLIC(*one);
@@ -345,7 +345,7 @@ TEST(ComputeLicThreadsTest, AnExceptionFromProgressStopsEveryThread) {
 // A worker that read the commit count after the stop and before it saw the stop flag used to
 // wait for a commit that never came, so the pass never returned; the stop must land in a window
 // of a few instructions for that, so each case runs several times to give it a chance.
-TEST(ComputeLicThreadsTest, AnExceptionFromProgressStopsEveryLayoutAtAnyPoint) {
+TEST(ComputeLicThreadsTest, SlowAnExceptionFromProgressStopsEveryLayoutAtAnyPoint) {
   struct Case {
     const char* layout;
     int rows, cols, threads, iterations;

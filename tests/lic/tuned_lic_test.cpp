@@ -464,7 +464,7 @@ DrawnCase draw(std::mt19937& random) {
   return drawn;
 }
 
-TEST(TunedLicTest, EveryKernelAndThreadCountGivesTheLookupBitsForDrawnParameters) {
+TEST(TunedLicTest, SlowEveryKernelAndThreadCountGivesTheLookupBitsForDrawnParameters) {
   std::mt19937 random(20240917);
   for (int n = 0; n < 120; ++n) {
     const DrawnCase drawn = draw(random);
@@ -481,7 +481,7 @@ TEST(TunedLicTest, EveryKernelAndThreadCountGivesTheLookupBitsForDrawnParameters
 }
 
 // Grids large enough for several chunks per thread, with every setting changed at once.
-TEST(TunedLicTest, ThreadedPassesOfTunedParametersGiveTheOneThreadBits) {
+TEST(TunedLicTest, SlowThreadedPassesOfTunedParametersGiveTheOneThreadBits) {
   const GridMaker make = [] {
     auto grid = std::make_unique<RegGrid>(90, 130);
     fillSampleField(*grid, SampleFlow::kMix, 12);

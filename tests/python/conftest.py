@@ -7,6 +7,9 @@ def pytest_configure(config):
     config.addinivalue_line(
         "markers", "distributed: starts a dask.distributed cluster of worker processes; run by "
         "the full suite (CTest's Python.Distributed, labelled slow), not by the quick one")
+    config.addinivalue_line(
+        "markers", "slow: takes long enough to leave out of the everyday loop; run by the full "
+        "suite (CTest's Python.Slow, labelled slow), not by the quick one")
 
 
 def _program(variable):

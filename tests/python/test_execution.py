@@ -32,6 +32,7 @@ def odd_field():
     return u, v, noise(97, 211, seed=4)
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize("function", FUNCTIONS, ids=function_id)
 @pytest.mark.parametrize("isa", ["auto", *fastlic.available_isas()])
 def test_every_isa_and_thread_count_gives_the_same_bits(function, isa, odd_field):
@@ -147,6 +148,7 @@ INTERRUPTED_CALLS = [
 ]
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize("name, rows, cols, threads, isa, keywords", INTERRUPTED_CALLS)
 def test_ctrl_c_stops_a_long_call_promptly_and_cleanly(name, rows, cols, threads, isa, keywords):
     child = subprocess.Popen(
@@ -206,6 +208,7 @@ DASK_CHILD = textwrap.dedent("""
 """)
 
 
+@pytest.mark.slow
 def test_ctrl_c_stops_the_renders_of_dask_worker_threads_too():
     pytest.importorskip("dask.array")
     child = subprocess.Popen([sys.executable, "-c", DASK_CHILD], stdout=subprocess.PIPE,
@@ -225,6 +228,7 @@ def test_ctrl_c_stops_the_renders_of_dask_worker_threads_too():
     assert report["busy"] < 1.0
 
 
+@pytest.mark.slow
 def test_an_exception_from_any_signal_handler_stops_the_call_and_propagates():
     class Alarm(Exception):
         pass

@@ -164,6 +164,7 @@ def test_a_bad_value_names_its_frame_and_cell():
         fastlic.lic(u, np.zeros((2, 3, 4, 5)))
 
 
+@pytest.mark.slow  # a fresh interpreter
 def test_the_package_imports_neither_xarray_nor_dask():
     code = ("import sys, numpy, fastlic; "
             "fastlic.render(numpy.ones((2, 8, 9)), numpy.zeros((2, 8, 9))); "

@@ -40,6 +40,7 @@ def flat(level):
     return np.ones((ROWS, COLS)), np.zeros((ROWS, COLS)), np.full((ROWS, COLS), level)
 
 
+@pytest.mark.slow  # a fresh interpreter
 def test_import_fastlic_does_not_import_matplotlib():
     done = subprocess.run([sys.executable, "-c",
                            "import sys, fastlic; print('matplotlib' in sys.modules)"],

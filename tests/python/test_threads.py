@@ -3,11 +3,13 @@
 import threading
 
 import numpy as np
+import pytest
 
 import fastlic
 from fields import analytic_field
 
 
+@pytest.mark.slow
 def test_two_threads_at_once_match_one_after_the_other():
     fields = [analytic_field(320, 448, phase) for phase in (0.0, 2.0)]
     seeds = [5, 6]
