@@ -320,7 +320,7 @@ render = _frames.over_frames(render, frame_limits=_frame_limits, movie_range=_mo
 
 _COLORING_DEFAULTS = {"color": "magnitude", "cmap": "classic", "vmin": None, "vmax": None,
                       "log": False, "centered": False, "contrast": "none", "floor": 0.0,
-                      "alpha": False, "background": (255, 255, 255)}
+                      "alpha": False, "background": (255, 255, 255), "range": "movie"}
 
 
 def _whole_number(name, value):
@@ -376,12 +376,15 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
     Parameters
     ----------
     u, v, texture, seed, threads, isa
-        As for lic(), but one field: u and v of shape (rows, cols).
+        As for lic(): one field, u and v of shape (rows, cols), looped; or a time series,
+        (frames, ..., rows, cols), whose frame t (along the first dimension) takes the weights
+        of phase t mod N, so that a movie of a changing field shows its direction of flow;
+        a series' pictures share one colour range unless range="frame".
     frames : int, keyword-only, required
         N, 2 to 1000: the loop's length.
     count : int or None, keyword-only
         How many frames to give, t = 0 .. count - 1, 1 to 100000; None (the default): N, one
-        turn of the loop. With N + 1, the last frame is frame 0 again, bit for bit.
+        turn of the loop. A series gives one frame for each of its own; count is None. With N + 1, the last frame is frame 0 again, bit for bit.
     ripple_period : int, keyword-only
         P, the ripple's period in samples along the streamline, 2 to 1000 (default 10).
     picture : bool, keyword-only
@@ -415,12 +418,21 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
     if not picture and coloring:
         raise ValueError(f"{sorted(coloring)[0]}: a colouring keyword needs picture=True")
     for name, value in (("u", u), ("v", v)):
-        if np.ndim(value) != 2:
-            raise ValueError(f"{name}: animate takes one field, of shape (rows, cols); got "
-                             f"{np.ndim(value)} dimensions")
+        if np.ndim(value) < 2:
+            raise ValueError(f"{name}: animate takes a field of shape (rows, cols), or a series "
+                             f"(frames, ..., rows, cols); got {np.ndim(value)} dimensions")
     k = 10 if half_length is None else half_length
     weights = [animation_weights(0, frames, k, ripple_period)]
     frames = int(frames)
+    lic_keywords = {"seed": seed, "threads": threads, "isa": isa, "half_length": half_length,
+                    "centres": centres, "threshold": threshold, "step": step,
+                    "boundary": boundary, "mask": mask, "headless": headless,
+                    "iterations": iterations}
+    if np.ndim(u) > 2 or np.ndim(v) > 2:
+        if count is not None:
+            raise ValueError("count: a series has as many frames as its first dimension")
+        return _animate_series(u, v, texture, frames, k, ripple_period, picture, lic_keywords,
+                               coloring)
     if count is None:
         count = frames
     count = _whole_number("count", count)
@@ -428,13 +440,43 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
         raise ValueError(f"count: count must be 1 to 100000; got {count}")
     weights += [animation_weights(t, frames, k, ripple_period) for t in range(1, count)]
     weights = weights[:count]
-    lic_keywords = {"seed": seed, "threads": threads, "isa": isa, "half_length": half_length,
-                    "centres": centres, "threshold": threshold, "step": step,
-                    "boundary": boundary, "mask": mask, "headless": headless,
-                    "iterations": iterations}
     if picture:
         keywords = dict(_COLORING_DEFAULTS, **coloring, **lic_keywords)
         results = [render(u, v, texture, kernel=w, **keywords) for w in weights]
     else:
         results = [lic(u, v, texture, kernel=w, **lic_keywords) for w in weights]
     return np.stack(results)
+
+
+def _animate_series(u, v, texture, frames, half_length, ripple_period, picture, lic_keywords,
+                    coloring):
+    """A time series with moving streaks: frame t of the first dimension (with every index of
+    the others) takes the weights of phase t mod N, and a picture series shares one colour
+    range (unless range="frame"), as render's leading dimensions do."""
+    u, v = _frames._as_array(u), _frames._as_array(v)
+    texture = None if texture is None else _frames._as_array(texture)
+    per_frame = _frames._check_frames(u, v, texture)
+    leading = u.shape[:-2]
+    keywords = dict(lic_keywords)
+    if picture:
+        keywords.update(_COLORING_DEFAULTS, **coloring)
+        if keywords["range"] not in ("movie", "frame"):
+            raise ValueError(f"range must be 'movie' or 'frame'; got {keywords['range']!r}")
+        if keywords["range"] == "movie":
+            limits = [_frame_limits(u[i], v[i], texture[i] if per_frame else texture, **keywords)
+                      for i in np.ndindex(*leading)]
+            vmin, vmax = _movie_range(*_frames._joined(limits), u.shape[-2:], keywords)
+            keywords.update(vmin=vmin, vmax=vmax, range="frame")
+    call = render if picture else lic
+    results = None
+    for index in np.ndindex(*leading):
+        weights = animation_weights(index[0], frames, half_length, ripple_period)
+        try:
+            frame = call(u[index], v[index], texture[index] if per_frame else texture,
+                         kernel=weights, **keywords)
+        except (TypeError, ValueError) as error:
+            raise type(error)(f"frame {index}: {error}") from error
+        if results is None:
+            results = np.empty(leading + frame.shape, dtype=frame.dtype)
+        results[index] = frame
+    return results

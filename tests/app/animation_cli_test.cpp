@@ -116,12 +116,16 @@ TEST_F(AnimationCliTest, RunsThatCannotAnimateAreRefusedAndWriteNothing) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_TRUE(fs::is_empty(dir / "a"));
   }
+}
+
+// A stack is a time series: one frame out for each frame in, the streaks moving on a phase a
+// frame (the frames' bits are checked against the module's in the Python tests).
+TEST_F(AnimationCliTest, AStackIsAnimatedFrameByFrame) {
   const support::ProcessResult stack = run("--vectors stack.npy --noise 1 --animate 3 -o a/%d.png");
-  EXPECT_EQ(stack.exitStatus, 2);
-  EXPECT_NE(stack.err.find("is a stack of frames; --animate moves the streaks of one field"),
-            std::string::npos)
-      << stack.err;
-  EXPECT_TRUE(fs::is_empty(dir / "a"));
+  EXPECT_EQ(stack.exitStatus, 0) << stack.err;
+  EXPECT_TRUE(fs::exists(dir / "a/0.png"));
+  EXPECT_TRUE(fs::exists(dir / "a/1.png"));
+  EXPECT_FALSE(fs::exists(dir / "a/2.png"));
 }
 
 }  // namespace

@@ -84,10 +84,35 @@ def test_bad_arguments_are_named(field, keywords, error, names):
         fastlic.animate(u, v, texture, **keywords)
 
 
-def test_a_stack_of_fields_is_refused(field):
-    u, v, _ = field
-    with pytest.raises(ValueError, match="u: animate takes one field"):
-        fastlic.animate(np.stack([u, u]), np.stack([v, v]), frames=4)
+def test_a_series_takes_the_next_phase_in_every_frame(field, runner, tmp_path):
+    u, v, texture = field
+    growth = np.array([1.0, 1.5, 2.0, 3.0, 4.0])[:, None, None]
+    us, vs = u * growth, v * growth
+    series = fastlic.animate(us, vs, texture, frames=3, ripple_period=6)
+    assert series.shape == (5, ROWS, COLS)
+    for t in range(5):
+        np.testing.assert_array_equal(
+            series[t], fastlic.lic(us[t], vs[t], texture,
+                                   kernel=fastlic.animation_weights(t % 3, 3, 10, 6)))
+    # Pictures share the series' colour range.
+    pictures = fastlic.animate(us, vs, texture, frames=3, picture=True)
+    top = float(np.max(np.sqrt(vs * vs + us * us)))
+    for t in (0, 4):
+        np.testing.assert_array_equal(
+            pictures[t], fastlic.render(us[t], vs[t], texture, vmin=0.0, vmax=top,
+                                        kernel=fastlic.animation_weights(t % 3, 3)))
+    with pytest.raises(ValueError, match="count: a series"):
+        fastlic.animate(us, vs, frames=3, count=2)
+    # The runner's --animate over a stack gives the same frames.
+    np.save(tmp_path / "series.npy", np.stack([vs, us], axis=-1))
+    np.save(tmp_path / "t.npy", texture)
+    done = subprocess.run([runner, "--vectors", "series.npy", "--texture", "t.npy", "--animate",
+                           "3", "--ripple-period", "6", "-o", "s%d.npy"], cwd=tmp_path,
+                          capture_output=True)
+    assert done.returncode == 0, done.stderr
+    for t in range(5):
+        np.testing.assert_array_equal(np.load(tmp_path / f"s{t}.npy"), series[t])
+    assert not (tmp_path / "s5.npy").exists()
 
 
 def read_ppm(data):

@@ -27,10 +27,8 @@ int runAnimation(const RunOptions& options) {
   } catch (const std::invalid_argument& error) {
     return reportUsageError("--output: " + std::string(error.what()) + " (" + why + ")");
   }
-  if (rendersStack(options)) {
-    return reportUsageError("--animate: " + options.field.vectors +
-                            " is a stack of frames; --animate moves the streaks of one field");
-  }
+  // A time series: each frame of the stack with the moving streaks' next phase.
+  if (rendersStack(options)) return runStack(options);
 
   RenderOptions render = options.render;
   try {

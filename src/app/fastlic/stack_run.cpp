@@ -8,6 +8,7 @@
 #include "app/fastlic/frame_files.h"
 #include "app/fastlic/run_files.h"
 #include "fastlic/input/field_stack.h"
+#include "fastlic/lic/animation.h"
 #include "fastlic/output/frame_pattern.h"
 #include "fastlic/output/render.h"
 
@@ -65,8 +66,16 @@ int runStack(const RunOptions& options) {
     }
   }
   render.warning = [](const std::string& warnings) { std::cerr << warnings; };
+  // With --animate N, frame k of the series moves its streaks with phase k mod N, so that a
+  // movie of a changing field shows its direction of flow too.
   return renderFrameFiles(options, *pattern, stack.frames(), stack.shape(), render,
-                          [&stack](long long k, RenderOptions&) { return stack.frame(k); });
+                          [&stack, &options](long long k, RenderOptions& frame) {
+                            if (options.animateFrames > 0) {
+                              frame.lic = animationFrameParameters(
+                                  frame.lic, k, options.animateFrames, options.ripplePeriod);
+                            }
+                            return stack.frame(k);
+                          });
 }
 
 }  // namespace fastlic
