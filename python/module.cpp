@@ -10,11 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -396,8 +396,8 @@ PYBIND11_MODULE(_core, m) {
         py::arg("boundary"), py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
         py::arg("preset").none(true), py::arg("coloring"),
         "fastlic.render, without defaults; coloring holds its colouring keywords");
-  m.def("frame_limits", &frameLimits, py::arg("u"), py::arg("v"), py::arg("texture"),
-        py::kw_only(), py::arg("seed"), py::arg("half_length").none(true), py::arg("centres"),
+  m.def("frame_limits", &frameLimits, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(),
+        py::arg("seed"), py::arg("half_length").none(true), py::arg("centres"),
         py::arg("threshold"), py::arg("step"), py::arg("kernel"), py::arg("boundary"),
         py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
         py::arg("preset").none(true), py::arg("coloring"),

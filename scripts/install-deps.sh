@@ -9,7 +9,7 @@ case "${1:-}" in
                   libfast-float-dev libcli11-dev libpng-dev
                   qt6-base-dev libx11-dev xvfb xdotool valgrind locales-all
                   pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
-                  python3-xarray python3-dask python3-distributed
+                  python3-xarray python3-dask python3-distributed python3-tqdm
                   python3-setuptools python3-wheel python3-build python3-venv python3-pip
                   clang-format clang-tidy) ;;
   *) echo "usage: $0 demo|test" >&2; exit 2 ;;

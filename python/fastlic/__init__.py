@@ -94,6 +94,12 @@ def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=Non
     dims : pair of str, keyword-only, optional
         For xarray.DataArray fields: the names of the grid's dimensions, (rows, cols);
         the last two dimensions of u when None. Every other dimension is a frame.
+    progress : bool or callable, keyword-only
+        False (the default): nothing. True: a bar on standard error counting the frames,
+        drawn by tqdm when it is installed and standard error is a terminal (or in a
+        notebook), nothing otherwise. A callable: called with the share of the frames done,
+        from 0 to 1, never going back, 1 at the end. A lazy (dask) call reports nothing
+        itself: dask's own progress bars follow its compute.
 
     The convolution (all keyword-only; the defaults give the runner's picture without
     options, and each is what the runner's flag of the same name sets):
@@ -355,7 +361,7 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
             threads=None,
             isa="auto", half_length=None, centres=None, threshold=None, step=0.5,
             boundary="periodic",
-            mask=None, headless=False, iterations=1, **coloring):
+            mask=None, headless=False, iterations=1, progress=False, **coloring):
     """A loop of N frames of the field (u, v) in which the noise flows along the streamlines.
 
     Frame t is lic() (or, with picture=True, render()) with the kernel w_t(k), k = -K..K:
@@ -395,6 +401,10 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
         The convolution, as for lic(); half_length None is 10. There is no kernel keyword:
         the frames' weights are the kernel.
 
+    progress : bool or callable, keyword-only
+        As for lic(): True for a bar on standard error (with tqdm, in a terminal or a
+        notebook), or a callable given the share of the frames done.
+
     Returns
     -------
     numpy.ndarray
@@ -431,8 +441,12 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
     if np.ndim(u) > 2 or np.ndim(v) > 2:
         if count is not None:
             raise ValueError("count: a series has as many frames as its first dimension")
-        return _animate_series(u, v, texture, frames, k, ripple_period, picture, lic_keywords,
-                               coloring)
+        report = _frames.progress_reporter(progress)
+        try:
+            return _animate_series(u, v, texture, frames, k, ripple_period, picture,
+                                   lic_keywords, coloring, report)
+        finally:
+            report.close()
     if count is None:
         count = frames
     count = _whole_number("count", count)
@@ -440,16 +454,21 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
         raise ValueError(f"count: count must be 1 to 100000; got {count}")
     weights += [animation_weights(t, frames, k, ripple_period) for t in range(1, count)]
     weights = weights[:count]
-    if picture:
-        keywords = dict(_COLORING_DEFAULTS, **coloring, **lic_keywords)
-        results = [render(u, v, texture, kernel=w, **keywords) for w in weights]
-    else:
-        results = [lic(u, v, texture, kernel=w, **lic_keywords) for w in weights]
+    keywords = dict(_COLORING_DEFAULTS, **coloring, **lic_keywords) if picture else lic_keywords
+    call = render if picture else lic
+    report = _frames.progress_reporter(progress)
+    try:
+        results = []
+        for done, w in enumerate(weights, start=1):
+            results.append(call(u, v, texture, kernel=w, **keywords))
+            report(done / len(weights))
+    finally:
+        report.close()
     return np.stack(results)
 
 
 def _animate_series(u, v, texture, frames, half_length, ripple_period, picture, lic_keywords,
-                    coloring):
+                    coloring, report):
     """A time series with moving streaks: frame t of the first dimension (with every index of
     the others) takes the weights of phase t mod N, and a picture series shares one colour
     range (unless range="frame"), as render's leading dimensions do."""
@@ -469,7 +488,8 @@ def _animate_series(u, v, texture, frames, half_length, ripple_period, picture, 
             keywords.update(vmin=vmin, vmax=vmax, range="frame")
     call = render if picture else lic
     results = None
-    for index in np.ndindex(*leading):
+    count = int(np.prod(leading))
+    for done, index in enumerate(np.ndindex(*leading), start=1):
         weights = animation_weights(index[0], frames, half_length, ripple_period)
         try:
             frame = call(u[index], v[index], texture[index] if per_frame else texture,
@@ -479,4 +499,5 @@ def _animate_series(u, v, texture, frames, half_length, ripple_period, picture, 
         if results is None:
             results = np.empty(leading + frame.shape, dtype=frame.dtype)
         results[index] = frame
+        report(done / count)
     return results

@@ -5,7 +5,7 @@ v the component down the picture (along the rows, toward increasing row index). 
 dimensions of u and v are frames.
 """
 
-from collections.abc import Hashable
+from collections.abc import Callable, Hashable
 from typing import Any, Literal
 
 import numpy as np
@@ -38,6 +38,7 @@ def lic(
     iterations: int = 1,
     preset: Literal["fast"] | None = None,
     dims: tuple[Hashable, Hashable] | None = None,
+    progress: bool | Callable[[float], object] = False,
 ) -> npt.NDArray[np.float64] | Any:
     """Every cell's LIC intensity, float64 of shape (..., rows, cols), bit for bit the engine's;
     NaN in the cells the mask leaves out; a DataArray for DataArray fields, a lazy dask array
@@ -73,6 +74,7 @@ def render(
     background: tuple[int, int, int] = (255, 255, 255),
     range: Literal["movie", "frame"] = "movie",
     dims: tuple[Hashable, Hashable] | None = None,
+    progress: bool | Callable[[float], object] = False,
 ) -> npt.NDArray[np.uint8] | Any:
     """The coloured picture, uint8 of shape (..., rows, cols, 3), or (..., rows, cols, 4) with
     alpha: the pixels the runner writes with the same colouring flags; a DataArray for DataArray
@@ -110,6 +112,7 @@ def animate(
     mask: Mask = None,
     headless: bool = False,
     iterations: int = 1,
+    progress: bool | Callable[[float], object] = False,
     color: Literal["magnitude", "none"] | npt.ArrayLike = "magnitude",
     cmap: str | npt.ArrayLike | Colormap = "classic",
     vmin: float | None = None,

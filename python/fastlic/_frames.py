@@ -32,14 +32,23 @@ def over_frames(function, frame_limits=None, movie_range=None):
     signature = inspect.signature(function)
     movie = _Movie(frame_limits, movie_range) if frame_limits is not None else None
     dims = inspect.Parameter("dims", inspect.Parameter.KEYWORD_ONLY, default=None)
-    parameters = list(signature.parameters.values()) + [dims]
+    progress = inspect.Parameter("progress", inspect.Parameter.KEYWORD_ONLY, default=False)
+    parameters = list(signature.parameters.values()) + [dims, progress]
 
     @functools.wraps(function)
-    def framewise(u, v, texture=None, *, dims=None, **keywords):
+    def framewise(u, v, texture=None, *, dims=None, progress=False, **keywords):
+        report = progress_reporter(progress)
+        try:
+            return _framewise(u, v, texture, dims, keywords, report)
+        finally:
+            report.close()
+
+    def _framewise(u, v, texture, dims, keywords, report):
         _refuse_masked_kernel(keywords.get("kernel"))
         xarray = _loaded_type("xarray", "DataArray")
         if xarray is not None and any(isinstance(a, xarray) for a in (u, v, texture)):
-            return _over_data_arrays(framewise, function, u, v, texture, dims, keywords)
+            return _over_data_arrays(lambda *a, **k: _framewise(*a[:3], None, k, report),
+                                     function, u, v, texture, dims, keywords)
         if dims is not None:
             raise TypeError("dims= names the grid dimensions of xarray.DataArray fields; "
                             f"u is {type(u).__name__} and v is {type(v).__name__}")
@@ -47,8 +56,10 @@ def over_frames(function, frame_limits=None, movie_range=None):
         if dask_array is not None and any(isinstance(a, dask_array) for a in (u, v, texture)):
             return _lazy(framewise, function, u, v, texture, keywords, movie)
         if _ndim(u) <= 2 and _ndim(v) <= 2 and _ndim(texture) <= 2:
-            return function(u, v, texture, **keywords)
-        return _eager(function, u, v, texture, keywords, movie)
+            result = function(u, v, texture, **keywords)
+            report(1.0)
+            return result
+        return _eager(function, u, v, texture, keywords, movie, report)
 
     framewise.__signature__ = signature.replace(parameters=parameters)
     return framewise
@@ -207,7 +218,45 @@ def _joined(limits):
     return min(p[0] for p in found), max(p[1] for p in found)
 
 
-def _eager(function, u, v, texture, keywords, movie=None):
+class _Reporter:
+    """Reports the share of a call done, never going back, to a callable or a bar."""
+
+    def __init__(self, callback=None, bar=None):
+        self.callback, self.bar, self.done = callback, bar, 0.0
+
+    def __call__(self, fraction):
+        fraction = min(1.0, max(self.done, float(fraction)))
+        if self.bar is not None:
+            self.bar.update(fraction - self.done)
+        self.done = fraction
+        if self.callback is not None:
+            self.callback(fraction)
+
+    def close(self):
+        if self.bar is not None:
+            self.bar.close()
+            self.bar = None
+
+
+def progress_reporter(progress):
+    """What progress= asks for: False, nothing; a callable, called with the share done (0 to 1,
+    never going back, 1 at the end); True, a bar on standard error drawn by tqdm when it is
+    installed and standard error is a terminal (or in a notebook), nothing otherwise."""
+    if progress is False or progress is None:
+        return _Reporter()
+    if progress is True:
+        try:
+            from tqdm.auto import tqdm
+        except ImportError:
+            return _Reporter()
+        return _Reporter(bar=tqdm(total=1.0, file=sys.stderr, disable=None, unit="call",
+                                  bar_format="{l_bar}{bar}| {elapsed}<{remaining}"))
+    if callable(progress):
+        return _Reporter(callback=progress)
+    raise TypeError(f"progress must be True, False or a callable; got {type(progress).__name__}")
+
+
+def _eager(function, u, v, texture, keywords, movie=None, report=None):
     """Every frame of NumPy arrays (or anything NumPy takes) in turn."""
     # A masked array stays one, frame by frame, so that each frame's mask reaches the 2-D call.
     u, v = _as_array(u), _as_array(v)
@@ -225,7 +274,8 @@ def _eager(function, u, v, texture, keywords, movie=None):
                 raise type(error)(f"frame {_shape_text(index)}: {error}") from error
         keywords = movie.keywords(*_joined(limits), u.shape[-2:], keywords)
     result = None
-    for index in np.ndindex(*leading):
+    count = int(np.prod(leading))
+    for done, index in enumerate(np.ndindex(*leading), start=1):
         try:
             frame = function(u[index], v[index], texture[index] if per_frame else texture,
                              **keywords)
@@ -234,9 +284,13 @@ def _eager(function, u, v, texture, keywords, movie=None):
         if result is None:
             result = np.empty(leading + frame.shape, dtype=frame.dtype)
         result[index] = frame
+        if report is not None:
+            report(done / count)
     if result is None:  # no frames: the shape and dtype a frame would have
         extra, dtype = _probe(function, keywords, u.shape[-2:])
         result = np.empty(u.shape + extra, dtype=dtype)
+        if report is not None:
+            report(1.0)
     return result
 
 

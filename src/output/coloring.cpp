@@ -170,10 +170,10 @@ ColoringOptions withDataLimits(const ColoringOptions& options, const DataLimits&
   const double high = options.vmax.value_or(limits.high);
   if (options.vmin.has_value() != options.vmax.has_value() && !(low <= high)) {
     throw std::invalid_argument(
-        options.vmin ? "vmin: " + shown(low) + " lies above the largest value of every frame, " +
-                           shown(high)
-                     : "vmax: " + shown(high) +
-                           " lies below the smallest value of every frame, " + shown(low));
+        options.vmin
+            ? "vmin: " + shown(low) + " lies above the largest value of every frame, " + shown(high)
+            : "vmax: " + shown(high) + " lies below the smallest value of every frame, " +
+                  shown(low));
   }
   if (low < high) {
     joined.vmin = low;

@@ -263,3 +263,36 @@ def test_the_fast_preset_is_another_picture_that_keeps_the_look(odd_field):
     for bad in ("slow", "FAST", 1):
         with pytest.raises(ValueError, match="preset must be None or 'fast'"):
             fastlic.lic(u, v, texture, preset=bad)
+
+
+def test_progress_counts_the_frames_of_a_long_call():
+    u, v = analytic_field(12, 17)
+    us, vs = np.stack([u, 2 * u, 3 * u]), np.stack([v, v, v])
+    for call, args, keywords in [
+            (fastlic.lic, (us, vs), {}), (fastlic.render, (us, vs), {}),
+            (fastlic.lic, (u, v), {}), (fastlic.animate, (u, v), {"frames": 4}),
+            (fastlic.animate, (us, vs), {"frames": 2, "picture": True})]:
+        seen = []
+        plain = call(*args, **keywords)
+        np.testing.assert_array_equal(call(*args, **keywords, progress=seen.append), plain)
+        frames = 1 if np.ndim(args[0]) == 2 and call is not fastlic.animate else len(plain)
+        assert seen == [k / frames for k in range(1, frames + 1)], (call.__name__, seen)
+    with pytest.raises(TypeError, match="progress must be True, False or a callable"):
+        fastlic.lic(u, v, progress="yes")
+
+
+@pytest.mark.slow
+def test_progress_true_draws_a_bar_on_a_terminal_and_nothing_elsewhere():
+    pytest.importorskip("tqdm")
+    code = ("import numpy as np, fastlic; u = np.ones((4, 64, 64)); "
+            "fastlic.render(u, u, progress=True); print('done')")
+    piped = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                           env=os.environ)
+    assert piped.returncode == 0 and piped.stdout == "done\n" and piped.stderr == ""
+    # On a terminal (script gives the child one), tqdm draws its bar and ends at 100 %.
+    if subprocess.run(["sh", "-c", "command -v script"], capture_output=True).returncode != 0:
+        pytest.skip("script (util-linux) is needed to give the child a terminal")
+    shown = subprocess.run(["script", "-qec", f"{sys.executable} -c \"{code}\"", "/dev/null"],
+                           capture_output=True, text=True, env=os.environ)
+    assert shown.returncode == 0, shown.stdout
+    assert "100%" in shown.stdout and "done" in shown.stdout
