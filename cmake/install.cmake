@@ -9,9 +9,14 @@ install(TARGETS fastlic_core fastlic_warnings EXPORT fastlicTargets
 # render and of the readers, the pass and the writers needs. The batch kernels, the lookup table,
 # the checks and the buffers stay private.
 set(FASTLIC_PUBLIC_HEADERS
+  grid/field_coordinates.h
+  grid/lattice_locator.h
+  grid/lattice_sampling.h
   grid/magnitude.h
+  grid/picture_frame.h
   grid/plane.h
   grid/point3d.h
+  grid/quad_inversion.h
   grid/reg_grid.h
   grid/vector3d.h
   input/coloring_files.h
