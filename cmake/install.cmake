@@ -37,6 +37,7 @@ set(FASTLIC_PUBLIC_HEADERS
   output/color_map.h
   output/coloring.h
   output/coloring_options.h
+  output/coordinate_options.h
   output/frame_pattern.h
   output/intensity_contrast.h
   output/npy_writer.h

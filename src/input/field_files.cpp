@@ -209,6 +209,14 @@ void swapVectorComponents(RegGrid& grid) {
   for (std::size_t c = 0; c < cells; ++c) std::swap(vectors[c].x, vectors[c].y);
 }
 
+void FileFieldSource::fillTexture(RegGrid& picture, const RegGrid& field, int grain) {
+  if (files_.noiseSeed) {
+    fillGrainedNoise(picture, *files_.noiseSeed, grain);
+    return;
+  }
+  FieldSource::fillTexture(picture, field, grain);
+}
+
 void FileFieldSource::readTexture(RegGrid& grid) {
   if (files_.noiseSeed) {
     fillUniformNoise(grid, *files_.noiseSeed);

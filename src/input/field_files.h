@@ -61,6 +61,7 @@ class FileFieldSource : public FieldSource {
   GridShape shape() const override { return shape_; }
   std::unique_ptr<RegGrid> load(double& maxMagnitude) override;
   std::string warnings() const override { return warnings_; }
+  void fillTexture(RegGrid& picture, const RegGrid& field, int grain) override;
 
   /// Reads the inputs into grid, which must have shape(), as load does into its new grid.
   void read(RegGrid& grid, double& maxMagnitude);
