@@ -20,6 +20,7 @@ set(FASTLIC_PUBLIC_HEADERS
   grid/reg_grid.h
   grid/vector3d.h
   input/coloring_files.h
+  input/coordinate_files.h
   input/field_files.h
   input/field_reader.h
   input/field_source.h
