@@ -99,12 +99,16 @@ void LatticeLocator::buildQuadIndex() {
   const int quadRows = fieldRows_ - 1;
   const int quadCols = fieldCols_ - 1;
   const std::size_t quads = static_cast<std::size_t>(quadRows) * static_cast<std::size_t>(quadCols);
-  // Each quad's box is widened by a quarter of its larger side. Where the direction along t stays
-  // longer than a hundredth of that side, the rounding of the inversion moves an accepted centre
-  // by far less than that from the corners' hull, so a centre outside the box is never accepted.
-  // Where it nearly vanishes, t divides two nearly vanishing numbers and any centre within the
-  // widened x or y range of the edge from a to c may be accepted, however far along the other
-  // axis: such a quad also takes those two strips, and has no box to pass centres over.
+  // Each quad's box is widened by a 64th of its larger side. Where the direction along t stays
+  // longer than a hundredth of that side, the tolerance and the rounding of the inversion move an
+  // accepted centre by far less than that from the corners' hull (the residual of the quadratic
+  // is divided by at least that length), so a centre outside the box is never accepted. Where it
+  // nearly vanishes, t divides two nearly vanishing numbers and any centre within a hundredth of
+  // the side of the x or y range of the edge from a to c may be accepted, however far along the
+  // other axis: such a quad also takes those two strips, widened by a quarter of the side, and has
+  // no box to pass centres over.
+  constexpr double kBoxMargin = 1.0 / 64.0;
+  constexpr double kStripMargin = 0.25;
   boxes_.resize(4 * quads);
   std::vector<PixelRange> ranges(3 * quads);
   const double everywhere = std::numeric_limits<double>::infinity();
@@ -121,7 +125,7 @@ void LatticeLocator::buildQuadIndex() {
       const double y0 = std::min({a.y, b.y, c.y, d.y});
       const double y1 = std::max({a.y, b.y, c.y, d.y});
       const double side = std::max(x1 - x0, y1 - y0);
-      const double margin = 0.25 * side;
+      const double margin = kBoxMargin * side;
       ranges[3 * q] =
           centresWithin(centresX_, centresY_, x0 - margin, x1 + margin, y0 - margin, y1 + margin);
       double* box = &boxes_[4 * q];
@@ -138,10 +142,11 @@ void LatticeLocator::buildQuadIndex() {
       box[1] = everywhere;
       box[2] = -everywhere;
       box[3] = everywhere;
-      const double ex0 = std::min(a.x, c.x) - margin;
-      const double ex1 = std::max(a.x, c.x) + margin;
-      const double ey0 = std::min(a.y, c.y) - margin;
-      const double ey1 = std::max(a.y, c.y) + margin;
+      const double strip = kStripMargin * side;
+      const double ex0 = std::min(a.x, c.x) - strip;
+      const double ex1 = std::max(a.x, c.x) + strip;
+      const double ey0 = std::min(a.y, c.y) - strip;
+      const double ey1 = std::max(a.y, c.y) + strip;
       ranges[3 * q + 1] = centresWithin(centresX_, centresY_, ex0, ex1, -everywhere, everywhere);
       ranges[3 * q + 2] = centresWithin(centresX_, centresY_, -everywhere, everywhere, ey0, ey1);
     }
@@ -229,6 +234,13 @@ PixelLocation LatticeLocator::locate(int r, int c) const {
   const AxisPosition& column = columns_[c];
   if (row.index < 0 || column.index < 0) return {};
   return {row.index, column.index, row.fraction, column.fraction};
+}
+
+std::size_t LatticeLocator::bytes() const {
+  return centresX_.capacity() * sizeof(double) + centresY_.capacity() * sizeof(double) +
+         (columns_.capacity() + rows_.capacity()) * sizeof(AxisPosition) +
+         nodes_.capacity() * sizeof(PlanePoint) + boxes_.capacity() * sizeof(double) +
+         binStart_.capacity() * sizeof(std::size_t) + binQuads_.capacity() * sizeof(std::uint32_t);
 }
 
 void LatticeLocator::locateRow(int r, std::span<PixelLocation> row) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,6 +39,9 @@ class LatticeLocator {
   /// The location of pixel (r, c).
   PixelLocation locate(int r, int c) const;
 
+  /// The bytes of memory the locator holds.
+  std::size_t bytes() const;
+
  private:
   struct AxisPosition {
     int index = -1;
@@ -64,7 +68,7 @@ class LatticeLocator {
   int binSide_ = 8;
   int binRows_ = 0;
   int binCols_ = 0;
-  std::vector<std::uint32_t> binStart_;
+  std::vector<std::size_t> binStart_;
   std::vector<std::uint32_t> binQuads_;
 };
 

@@ -5,14 +5,27 @@
 
 namespace fastlic {
 
+namespace {
+
+// Whether value / size is finite, for a finite value and a positive size: a product decides
+// nearly every case without the division. When size * 2^1000 overflows, the quotient is at most
+// the largest double over 2^23 or so; otherwise below that product the quotient is below 2^1001.
+bool finiteQuotient(double value, double size) {
+  constexpr double kFar = 0x1p1000;
+  if (std::fabs(value) < size * kFar) return true;
+  return std::isfinite(value / size);
+}
+
+}  // namespace
+
 LatticeSamples sampleField(const LatticeLocator& locator, const PictureFrame& frame,
-                           const NodeField& field) {
+                           const NodeField& field, RegGrid& picture) {
   LatticeSamples samples;
   samples.rows = frame.rows;
   samples.cols = frame.cols;
   const std::size_t pixels =
       static_cast<std::size_t>(frame.rows) * static_cast<std::size_t>(frame.cols);
-  samples.uv.assign(2 * pixels, 0.0);
+  Vector3D* vectors = picture.vectors.data();
   samples.mask.assign(pixels, 0);
   const double dx = pixelWidth(frame);
   const double dy = pixelHeight(frame);
@@ -38,17 +51,17 @@ LatticeSamples sampleField(const LatticeLocator& locator, const PictureFrame& fr
           const Vector3D* f = field.vectors.data();
           u = interpolateQuad(f[n00].x, f[n00 + 1].x, f[n10].x, f[n10 + 1].x, at.s, at.t);
           v = interpolateQuad(f[n00].y, f[n00 + 1].y, f[n10].y, f[n10 + 1].y, at.s, at.t);
-          usable = std::isfinite(u) && std::isfinite(v) && std::isfinite(-(v / dy)) &&
-                   std::isfinite(u / dx);
+          usable = std::isfinite(u) && std::isfinite(v) && finiteQuotient(v, dy) &&
+                   finiteQuotient(u, dx);
         }
       }
       if (!usable) {
         samples.mask[p] = 1;
         ++samples.masked;
-        continue;
+        u = 0.0;
+        v = 0.0;
       }
-      samples.uv[2 * p] = u;
-      samples.uv[2 * p + 1] = v;
+      vectors[p] = {u, v, 0.0};
     }
   }
   return samples;
@@ -60,20 +73,14 @@ void writeLatticeVectors(const LatticeSamples& samples, const PictureFrame& fram
   const double dy = pixelHeight(frame);
   Vector3D* vectors = picture.vectors.data();
   for (std::size_t p = 0; p < samples.mask.size(); ++p) {
+    // Zero, not the -0.0 that -(0 / dy) would give.
     if (samples.mask[p] != 0) {
       vectors[p] = {};
       continue;
     }
-    const double u = samples.uv[2 * p];
-    const double v = samples.uv[2 * p + 1];
+    const double u = vectors[p].x;
+    const double v = vectors[p].y;
     vectors[p] = {-(v / dy), u / dx, 0.0};
-  }
-}
-
-void writePhysicalVectors(const LatticeSamples& samples, RegGrid& picture) {
-  Vector3D* vectors = picture.vectors.data();
-  for (std::size_t p = 0; p < samples.mask.size(); ++p) {
-    vectors[p] = {samples.uv[2 * p], samples.uv[2 * p + 1], 0.0};
   }
 }
 

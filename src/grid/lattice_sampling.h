@@ -21,12 +21,10 @@ struct NodeField {
   std::span<const std::uint8_t> mask;
 };
 
-/// A field sampled onto a picture's lattice.
+/// Which pixels of a field sampled onto a picture's lattice have no data.
 struct LatticeSamples {
   int rows = 0;
   int cols = 0;
-  /// Every pixel's interpolated (u, v), row-major pairs; (0, 0) where the pixel is masked.
-  std::vector<double> uv;
   /// Every pixel's flag, row-major: 1 where it is outside, a node of its quad is masked or has a
   /// non-finite u or v, or its lattice components are not finite.
   std::vector<std::uint8_t> mask;
@@ -40,18 +38,15 @@ inline double interpolateQuad(double f00, double f01, double f10, double f11, do
 }
 
 /// Samples field at every pixel of frame located by locator (built for the field's coordinates
-/// and frame). Throws std::bad_alloc.
+/// and frame): each pixel's interpolated (u, v, 0) into picture's vectors (frame's shape), which
+/// the colouring by magnitude reads, (0, 0, 0) where the pixel is masked. Throws std::bad_alloc.
 LatticeSamples sampleField(const LatticeLocator& locator, const PictureFrame& frame,
-                           const NodeField& field);
+                           const NodeField& field, RegGrid& picture);
 
-/// Writes every pixel's lattice vector into picture (frame's shape): down the picture -(v / dy),
-/// across it u / dx, zero where the pixel is masked.
+/// Turns the (u, v, 0) that sampleField wrote into picture into every pixel's lattice vector:
+/// down the picture -(v / dy), across it u / dx, zero where the pixel is masked.
 void writeLatticeVectors(const LatticeSamples& samples, const PictureFrame& frame,
                          RegGrid& picture);
-
-/// Writes every pixel's interpolated (u, v, 0) into picture, which the colouring by magnitude
-/// reads.
-void writePhysicalVectors(const LatticeSamples& samples, RegGrid& picture);
 
 /// A scalar on the field's nodes (row-major, cols per row) sampled at every pixel: bilinear within
 /// the pixel's quad whatever the nodes hold, NaN outside. Throws std::bad_alloc.

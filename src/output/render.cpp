@@ -75,10 +75,19 @@ void checkTarget(std::size_t size, std::size_t expected, const char* what) {
 
 namespace {
 
+NodeField nodeField(const RegGrid& field, std::span<const std::uint8_t> mask) {
+  return {field.rows, field.cols, {field.vectors.data(), field.vectors.size()}, mask};
+}
+
 // A field on its own coordinates, sampled onto the picture's lattice: the picture's grid holds
-// the interpolated (u, v) for colouring, and the lattice vectors only while the pass runs.
+// the interpolated (u, v) for colouring, and the lattice vectors only while the pass runs. The
+// field and its locator stay to sample it again for the colours, which costs less memory than
+// keeping (u, v) aside through the pass.
 struct LatticePicture {
   PictureFrame frame;
+  std::unique_ptr<RegGrid> field;
+  std::unique_ptr<LatticeLocator> locator;
+  std::span<const std::uint8_t> nodeMask;
   std::unique_ptr<RegGrid> grid;
   LatticeSamples samples;
   LicParameters lic;
@@ -102,22 +111,22 @@ LatticePicture sampleOntoLattice(FieldSource& source, const RenderOptions& optio
   if (nodeScalar) pixelColoring.scalar.assign(pixels, 0.0);
   validateColoringOptions(pixelColoring, frame.rows, frame.cols);
   double fieldMagnitude = 0.0;
-  std::unique_ptr<RegGrid> field = source.load(fieldMagnitude);
-  const LatticeLocator locator(placement.coordinates, field->rows, field->cols, frame);
+  picture.field = source.load(fieldMagnitude);
+  const RegGrid& field = *picture.field;
+  picture.locator =
+      std::make_unique<LatticeLocator>(placement.coordinates, field.rows, field.cols, frame);
+  const LatticeLocator& locator = *picture.locator;
   const std::span<const std::uint8_t> nodeMask =
       options.lic.mask == LicMask::kCells ? std::span<const std::uint8_t>(options.lic.maskCells)
                                           : std::span<const std::uint8_t>();
-  picture.samples = sampleField(
-      locator, frame,
-      {field->rows, field->cols, {field->vectors.data(), field->vectors.size()}, nodeMask});
   picture.coloring = options.coloring;
   if (nodeScalar) {
-    picture.coloring.scalar = sampleScalar(locator, frame, field->cols, options.coloring.scalar);
+    picture.coloring.scalar = sampleScalar(locator, frame, field.cols, options.coloring.scalar);
   }
   picture.grid = allocateGrid({frame.rows, frame.cols}, "picture", "the picture");
-  source.fillTexture(*picture.grid, *field, options.grain);
-  field.reset();
-  writePhysicalVectors(picture.samples, *picture.grid);
+  picture.nodeMask = nodeMask;
+  picture.samples = sampleField(locator, frame, nodeField(field, nodeMask), *picture.grid);
+  source.fillTexture(*picture.grid, field, options.grain);
   picture.lic = options.lic;
   picture.lic.rowBoundary = placement.rowBoundary;
   picture.lic.colBoundary = placement.colBoundary;
@@ -218,7 +227,10 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
 
   if (targets.maxMagnitude != nullptr) *targets.maxMagnitude = maxMagnitude;
   if (intensityOnly) return;
-  if (lattice) writePhysicalVectors(picture.samples, *grid);
+  if (lattice && (targets.writer != nullptr || !targets.rgb.empty())) {
+    sampleField(*picture.locator, picture.frame, nodeField(*picture.field, picture.nodeMask),
+                *grid);
+  }
   if (!targets.intensity.empty()) {
     std::copy(grid->accum.data(), grid->accum.data() + cells, targets.intensity.begin());
   }

@@ -333,9 +333,11 @@ TEST(LatticeSamplingTest, EveryPixelAgreesBitForBitWithThePlainEvaluation) {
     const Reference expected =
         referenceSample(test.xy, test.rows, test.cols, field, test.nodeMask, test.frame);
     const LatticeLocator locator(test.xy, test.rows, test.cols, test.frame);
-    const LatticeSamples samples =
-        sampleField(locator, test.frame, {test.rows, test.cols, field, test.nodeMask});
     RegGrid lattice(test.frame.rows, test.frame.cols);
+    const LatticeSamples samples =
+        sampleField(locator, test.frame, {test.rows, test.cols, field, test.nodeMask}, lattice);
+    std::vector<Vector3D> physical(lattice.vectors.data(),
+                                   lattice.vectors.data() + lattice.vectors.size());
     writeLatticeVectors(samples, test.frame, lattice);
     const double dx = (test.frame.extent.xHi - test.frame.extent.xLo) / test.frame.cols;
     const double dy = (test.frame.extent.yHi - test.frame.extent.yLo) / test.frame.rows;
@@ -357,10 +359,11 @@ TEST(LatticeSamplingTest, EveryPixelAgreesBitForBitWithThePlainEvaluation) {
         }
         EXPECT_EQ(samples.mask[p] != 0, expected.masked[p]);
         masked += expected.masked[p] ? 1 : 0;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(samples.uv[2 * p]),
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(physical[p].x),
                   std::bit_cast<std::uint64_t>(expected.u[p]));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(samples.uv[2 * p + 1]),
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(physical[p].y),
                   std::bit_cast<std::uint64_t>(expected.v[p]));
+        EXPECT_EQ(physical[p].z, 0.0);
         const Vector3D lattice_vector = lattice.vectors[r][c];
         const double down = expected.masked[p] ? 0.0 : -(expected.v[p] / dy);
         const double across = expected.masked[p] ? 0.0 : expected.u[p] / dx;

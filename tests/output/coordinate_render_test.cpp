@@ -93,10 +93,13 @@ TEST(CoordinateRenderTest, IsTheIndexPassOnTheSampledLatticeWithItsMask) {
       nodes.push_back({field.uv[k], field.uv[k + 1], 0.0});
     }
     const LatticeLocator locator(field.xy, field.rows, field.cols, frame);
-    const LatticeSamples samples = sampleField(locator, frame, {field.rows, field.cols, nodes, {}});
+    RegGrid lattice(rows, cols);
+    const LatticeSamples samples =
+        sampleField(locator, frame, {field.rows, field.cols, nodes, {}}, lattice);
     ASSERT_GT(samples.masked, 0U);
     ASSERT_LT(samples.masked, static_cast<std::size_t>(rows) * cols);
-    RegGrid lattice(rows, cols);
+    std::vector<Vector3D> physical(lattice.vectors.data(),
+                                   lattice.vectors.data() + lattice.vectors.size());
     writeLatticeVectors(samples, frame, lattice);
     std::vector<double> pairs;
     for (std::size_t p = 0; p < lattice.vectors.size(); ++p) {
@@ -120,8 +123,8 @@ TEST(CoordinateRenderTest, IsTheIndexPassOnTheSampledLatticeWithItsMask) {
     double largest = 0.0;
     for (std::size_t p = 0; p < samples.mask.size(); ++p) {
       if (samples.mask[p] != 0) continue;
-      largest = std::max(largest, std::sqrt(samples.uv[2 * p] * samples.uv[2 * p] +
-                                            samples.uv[2 * p + 1] * samples.uv[2 * p + 1]));
+      largest = std::max(largest,
+                         std::sqrt(physical[p].x * physical[p].x + physical[p].y * physical[p].y));
     }
     EXPECT_EQ(got.maxMagnitude, largest);
   }
