@@ -34,14 +34,23 @@ def over_frames(function):
     @functools.wraps(function)
     def framewise(u, v, texture=None, *, dims=None, **keywords):
         _refuse_masked_kernel(keywords.get("kernel"))
+        placed = keywords.get("x") is not None or keywords.get("y") is not None
         xarray = _loaded_type("xarray", "DataArray")
+        if placed and xarray is not None and any(isinstance(a, xarray) for a in (u, v, texture)):
+            raise TypeError("x= and y= take NumPy fields; DataArray and dask fields on their "
+                            "own coordinates are not rendered yet")
         if xarray is not None and any(isinstance(a, xarray) for a in (u, v, texture)):
             return _over_data_arrays(framewise, function, u, v, texture, dims, keywords)
         if dims is not None:
             raise TypeError("dims= names the grid dimensions of xarray.DataArray fields; "
                             f"u is {type(u).__name__} and v is {type(v).__name__}")
         dask_array = _loaded_type("dask.array", "Array")
-        if dask_array is not None and any(isinstance(a, dask_array) for a in (u, v, texture)):
+        lazy = dask_array is not None and any(isinstance(a, dask_array) for a in (u, v, texture))
+        if placed and (lazy or (xarray is not None and
+                                any(isinstance(a, xarray) for a in (u, v, texture)))):
+            raise TypeError("x= and y= take NumPy fields; DataArray and dask fields on their "
+                            "own coordinates are not rendered yet")
+        if lazy:
             return _lazy(framewise, function, u, v, texture, keywords)
         if _ndim(u) <= 2 and _ndim(v) <= 2 and _ndim(texture) <= 2:
             return function(u, v, texture, **keywords)
