@@ -331,7 +331,8 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
             threads=None,
             isa="auto", half_length=None, centres=None, threshold=None, step=0.5,
             boundary=None,
-            mask=None, headless=False, iterations=1, **coloring):
+            mask=None, headless=False, iterations=1, x=None, y=None, shape=None, extent=None,
+            grain=1, **coloring):
     """A loop of N frames of the field (u, v) in which the noise flows along the streamlines.
 
     Frame t is lic() (or, with picture=True, render()) with the kernel w_t(k), k = -K..K:
@@ -367,6 +368,9 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
     half_length, centres, threshold, step, boundary, mask, headless, iterations
         The convolution, as for lic(); half_length None is 10. There is no kernel keyword:
         the frames' weights are the kernel.
+    x, y, shape, extent, grain
+        A field on its own coordinates, and the noise's grain, as for lic(): every frame
+        has the picture's shape.
 
     Returns
     -------
@@ -407,7 +411,8 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
     lic_keywords = {"seed": seed, "threads": threads, "isa": isa, "half_length": half_length,
                     "centres": centres, "threshold": threshold, "step": step,
                     "boundary": boundary, "mask": mask, "headless": headless,
-                    "iterations": iterations}
+                    "iterations": iterations, "x": x, "y": y, "shape": shape, "extent": extent,
+                    "grain": grain}
     if picture:
         keywords = dict(_COLORING_DEFAULTS, **coloring, **lic_keywords)
         results = [render(u, v, texture, kernel=w, **keywords) for w in weights]

@@ -94,3 +94,13 @@ def test_bad_arguments_are_refused_naming_them(keywords, error, names):
     texture = arguments.pop("texture", None)
     with pytest.raises(error, match=names):
         fastlic.lic(u, v, texture, **arguments)
+
+
+def test_animate_frames_are_lic_with_the_frames_weights_on_coordinates():
+    x, y, u, v = _polar()
+    keywords = {"x": x, "y": y, "shape": (30, 20), "grain": 2, "seed": 6}
+    frames = fastlic.animate(u, v, frames=3, **keywords)
+    assert frames.shape == (3, 30, 20)
+    for t in range(3):
+        weights = fastlic.animation_weights(t, 3, 10, 10)
+        np.testing.assert_array_equal(frames[t], fastlic.lic(u, v, kernel=weights, **keywords))
