@@ -188,3 +188,34 @@ TEST(CoordinatesCliTest, APictureOfARegionOutsideTheGridIsAllBackground) {
 
 }  // namespace
 }  // namespace fastlic
+
+namespace fastlic {
+namespace {
+
+// The grain reaches every kind of run: a stack's frame is the single run of its field, and an
+// animation's frames change with it.
+TEST(CoordinatesCliTest, TheGrainReachesStacksAndAnimations) {
+  const Inputs& in = inputs();
+  std::vector<double> stack(in.uv);
+  stack.insert(stack.end(), in.uv.begin(), in.uv.end());
+  support::writeFile(in.dir / "stack.npy",
+                     support::npyFloatFile("<f8", false, {2, kRows, kCols, 2}, stack));
+  support::TempDir out;
+  const auto run = [&](const std::string& flags) {
+    const support::ProcessResult result =
+        support::runIn(in.dir.path(), quoted(kFastlic) + " --noise 4 " + flags);
+    EXPECT_EQ(result.exitStatus, 0) << flags << '\n' << result.err;
+  };
+  run("--vectors v.npy --grain 3 -o " + quoted((out / "single.png").string()));
+  run("--vectors v.npy -o " + quoted((out / "fine.png").string()));
+  run("--vectors stack.npy --grain 3 -o " + quoted((out / "s%d.png").string()));
+  run("--vectors v.npy --grain 3 --animate 2 -o " + quoted((out / "a%d.png").string()));
+  run("--vectors v.npy --animate 2 -o " + quoted((out / "b%d.png").string()));
+  const std::string single = support::readFile(out / "single.png");
+  EXPECT_EQ(support::readFile(out / "s1.png"), single);
+  EXPECT_NE(single, support::readFile(out / "fine.png"));
+  EXPECT_NE(support::readFile(out / "a0.png"), support::readFile(out / "b0.png"));
+}
+
+}  // namespace
+}  // namespace fastlic
