@@ -138,6 +138,7 @@ TEST(CoordinatesCliTest, BadCoordinatesAndPicturesEndTheRunNamingTheFlagAndWrite
       {"--x x1.txt --y y1.npy --extent 1,0,0,1", 2, "--extent:"},
       {"--x x1.txt --y y1.npy --extent 1,2,3", 2, "--extent:"},
       {"--x x1.txt --y y1.npy --grain 0", 2, "--grain"},
+      {"--x x1.txt --y y1.npy --uv", 2, "--uv:"},
       {"--x y1.npy --y x1.txt", 1, "--y x1.txt:"},
       {"--x x1.txt --y x2.npy", 1, "--y x2.npy:"},
       {"--x x1bad.txt --y y1.npy", 1, "--x x1bad.txt:"},

@@ -830,6 +830,10 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
     if (options.animateFrames > 0) {
       return reportUsageError("--x: a field on its coordinates is not animated yet");
     }
+    if (options.field.uvOrder) {
+      return reportUsageError(
+          "--uv: on coordinates the field is (u, v) already, u along x and v along y");
+    }
     options.xFile = xFile;
     options.yFile = yFile;
     CoordinateOptions& placement = options.render.placement;
