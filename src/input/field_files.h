@@ -30,6 +30,9 @@ struct FieldFiles {
   /// pair's first number) is across the picture, along the columns, and its second down it, the
   /// order of the Python module's lic(u, v).
   bool uvOrder = false;
+  /// The texture is on the picture's own lattice, not the field's (a field on its own
+  /// coordinates): its shape does not take part in the field's, and fillTexture reads it.
+  bool pictureTexture = false;
   /// Read both files as text whatever they hold, and take an unreadable file as one that cannot
   /// be opened, as the fixed run does.
   bool textOnly = false;

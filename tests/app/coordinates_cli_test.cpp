@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fastlic/input/field_files.h"
+#include "fastlic/input/uniform_noise.h"
 #include "fastlic/lic/compute_lic.h"
 #include "fastlic/output/render.h"
 #include "support/npy_file.h"
@@ -216,6 +217,41 @@ TEST(CoordinatesCliTest, TheGrainReachesStacksAndAnimations) {
   EXPECT_EQ(support::readFile(out / "s1.png"), single);
   EXPECT_NE(single, support::readFile(out / "fine.png"));
   EXPECT_NE(support::readFile(out / "a0.png"), support::readFile(out / "b0.png"));
+}
+
+}  // namespace
+}  // namespace fastlic
+
+namespace fastlic {
+namespace {
+
+// A texture file on coordinates has the picture's shape: the seed's noise written out draws the
+// picture the seed draws.
+TEST(CoordinatesCliTest, ATextureFileOfThePicturesShapeIsThePicturesNoise) {
+  const Inputs& in = inputs();
+  RegGrid noise(23, 31);
+  fillUniformNoise(noise, 12);
+  std::vector<std::int64_t> values(noise.texture.data(),
+                                   noise.texture.data() + noise.texture.size());
+  support::writeFile(in.dir / "t23x31.npy", support::npyIntFile("<i4", false, {23, 31}, values));
+  std::ostringstream text;
+  for (const std::int64_t value : values) text << value << '\n';
+  support::writeFile(in.dir / "t23x31.txt", text.str());
+  support::TempDir out;
+  const std::string common =
+      quoted(kFastlic) + " --vectors v.npy --x x2.npy --y y2.npy --picture 23x31 ";
+  const std::pair<const char*, const char*> runs[] = {{"--noise 12", "noise.png"},
+                                                      {"--texture t23x31.npy", "npy.png"},
+                                                      {"--texture t23x31.txt", "txt.png"}};
+  for (const auto& [texture, name] : runs) {
+    const support::ProcessResult run =
+        support::runIn(in.dir.path(), common + texture + " -o " + quoted((out / name).string()));
+    ASSERT_EQ(run.exitStatus, 0) << texture << '\n' << run.err;
+  }
+  const std::string seeded = support::readFile(out / "noise.png");
+  EXPECT_EQ(support::readFile(out / "npy.png"), seeded);
+  EXPECT_EQ(support::readFile(out / "txt.png"), seeded);
+  EXPECT_FALSE(seeded.empty());
 }
 
 }  // namespace

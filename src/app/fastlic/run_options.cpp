@@ -836,6 +836,7 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
     }
     options.xFile = xFile;
     options.yFile = yFile;
+    options.field.pictureTexture = true;
     CoordinateOptions& placement = options.render.placement;
     // A picture of a region has edges unless the user asks for wrap-around.
     const bool rows = app.count("--boundary-rows") > 0 || app.count("--boundary") > 0;
