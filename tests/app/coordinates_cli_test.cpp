@@ -212,6 +212,13 @@ TEST(CoordinatesCliTest, TheGrainReachesStacksAndAnimations) {
   run("--vectors v.npy -o " + quoted((out / "fine.png").string()));
   run("--vectors stack.npy --grain 3 -o " + quoted((out / "s%d.png").string()));
   run("--vectors v.npy --grain 3 --animate 2 -o " + quoted((out / "a%d.png").string()));
+  // A stack on coordinates: each frame is the single run of its field there.
+  run("--vectors v.npy --x x2.npy --y y2.npy --picture 33x44 --grain 2 -o " +
+      quoted((out / "c.png").string()));
+  run("--vectors stack.npy --x x2.npy --y y2.npy --picture 33x44 --grain 2 -o " +
+      quoted((out / "c%d.png").string()));
+  EXPECT_EQ(support::readFile(out / "c1.png"), support::readFile(out / "c.png"));
+  EXPECT_FALSE(support::readFile(out / "c.png").empty());
   run("--vectors v.npy --animate 2 -o " + quoted((out / "b%d.png").string()));
   const std::string single = support::readFile(out / "single.png");
   EXPECT_EQ(support::readFile(out / "s1.png"), single);

@@ -41,12 +41,7 @@ class RunFailure : public std::runtime_error {
 
 int run(const RunOptions& options) {
   if (options.animateFrames > 0) return runAnimation(options);
-  if (rendersStack(options)) {
-    if (!options.xFile.empty()) {
-      return reportUsageError("--x: a stack of frames on coordinates is not rendered yet");
-    }
-    return runStack(options);
-  }
+  if (rendersStack(options)) return runStack(options);
 
   std::optional<FileFieldSource> source;
   try {

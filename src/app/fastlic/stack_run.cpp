@@ -7,6 +7,7 @@
 
 #include "app/fastlic/frame_files.h"
 #include "app/fastlic/run_files.h"
+#include "fastlic/input/coordinate_files.h"
 #include "fastlic/input/field_stack.h"
 #include "fastlic/output/frame_pattern.h"
 #include "fastlic/output/render.h"
@@ -33,8 +34,16 @@ int runStack(const RunOptions& options) {
                             options.field.vectors + " is a stack of frames)");
   }
 
+  if (!options.xFile.empty() && !options.field.noiseSeed) {
+    return reportUsageError("--texture: a stack on its coordinates takes --noise SEED");
+  }
   FieldStack stack(options.field);
   RenderOptions render = options.render;
+  if (!options.xFile.empty()) {
+    render.placement.coordinates =
+        readCoordinateFiles(options.xFile, options.yFile, stack.shape(), "--x " + options.xFile,
+                            "--y " + options.yFile);
+  }
   // One colour scalar, colour map, kernel and mask for every frame.
   readColoringFiles(options, stack.shape(), render.coloring);
   if (const std::optional<int> status = readLicFiles(options, stack.shape(), render.lic)) {
