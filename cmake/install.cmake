@@ -9,12 +9,18 @@ install(TARGETS fastlic_core fastlic_warnings EXPORT fastlicTargets
 # render and of the readers, the pass and the writers needs. The batch kernels, the lookup table,
 # the checks and the buffers stay private.
 set(FASTLIC_PUBLIC_HEADERS
+  grid/field_coordinates.h
+  grid/lattice_locator.h
+  grid/lattice_sampling.h
   grid/magnitude.h
+  grid/picture_frame.h
   grid/plane.h
   grid/point3d.h
+  grid/quad_inversion.h
   grid/reg_grid.h
   grid/vector3d.h
   input/coloring_files.h
+  input/coordinate_files.h
   input/field_files.h
   input/field_reader.h
   input/field_source.h
@@ -32,6 +38,7 @@ set(FASTLIC_PUBLIC_HEADERS
   output/color_map.h
   output/coloring.h
   output/coloring_options.h
+  output/coordinate_options.h
   output/frame_pattern.h
   output/intensity_contrast.h
   output/npy_writer.h

@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "coloring_arguments.h"
+#include "fastlic/grid/picture_frame.h"
 #include "fastlic/input/field_source.h"
+#include "fastlic/input/uniform_noise.h"
 #include "fastlic/lic/animation.h"
 #include "fastlic/lic/compute_lic.h"
 #include "fastlic/output/coloring_options.h"
@@ -204,19 +206,202 @@ void applyPreset(const py::handle& preset, const py::handle& centres, const py::
   lic.threshold = fast.threshold;
 }
 
+// ---- A field on its own coordinates (x=, y=, shape=, extent=) and the noise's grain (grain=).
+
+// The engine's message about the picture with the keyword that sets it: "picture: ..." is shape=.
+std::string withPlacementKeyword(const std::string& message) {
+  if (message.rfind("picture:", 0) == 0) return "shape:" + message.substr(8);
+  return message;
+}
+
+// The texture of a picture on its own lattice, or the seed's noise at the grain, given to the
+// engine once the picture's grid is made.
+class LatticeFieldSource : public FilledGridSource {
+ public:
+  LatticeFieldSource(std::unique_ptr<RegGrid> field, std::uint32_t seed, std::vector<int> integers,
+                     std::vector<double> reals)
+      : FilledGridSource(std::move(field)),
+        seed_(seed),
+        integers_(std::move(integers)),
+        reals_(std::move(reals)) {}
+
+  void fillTexture(RegGrid& picture, const RegGrid& field, int grain) override {
+    static_cast<void>(field);
+    if (!reals_.empty()) {
+      picture.useRealTexture();
+      std::copy(reals_.begin(), reals_.end(), picture.realTexture.data());
+    } else if (!integers_.empty()) {
+      std::copy(integers_.begin(), integers_.end(), picture.texture.data());
+    } else {
+      fillGrainedNoise(picture, seed_, grain);
+    }
+  }
+
+ private:
+  std::uint32_t seed_;
+  std::vector<int> integers_;
+  std::vector<double> reals_;
+};
+
+struct Placement {
+  CoordinateOptions coordinates;
+  int grain = 1;
+  // The picture's texture when one is given with coordinates, row-major.
+  std::vector<int> integers;
+  std::vector<double> reals;
+};
+
+std::vector<double> coordinateValues(const py::handle& values, const char* name, int& dimensions) {
+  const py::array array = py::module_::import("numpy").attr("asarray")(values, "float64");
+  dimensions = static_cast<int>(array.ndim());
+  if (dimensions != 1 && dimensions != 2) {
+    throw py::value_error(std::string(name) +
+                          " must be 1-D (one value per column or row) or 2-D (one per node); got " +
+                          std::to_string(dimensions) + " dimensions");
+  }
+  const auto flat = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(array);
+  return {flat.data(), flat.data() + flat.size()};
+}
+
+int wholeKeyword(const py::handle& value, const std::string& expected) {
+  const long long number = integerArgument(value, expected);
+  if (number < INT_MIN || number > INT_MAX) {
+    throw py::value_error(expected + "; got " + std::to_string(number));
+  }
+  return static_cast<int>(number);
+}
+
+// x=, y=, shape=, extent= and grain=, checked against the field's rows x cols; the texture of the
+// picture's shape when coordinates are given. Needs the interpreter lock.
+Placement placementArguments(const py::handle& x, const py::handle& y, const py::handle& shape,
+                             const py::handle& extent, const py::handle& grain,
+                             const py::handle& texture, int rows, int cols) {
+  Placement placement;
+  placement.grain = wholeKeyword(grain, "grain must be an integer from 1 to 64");
+  if (x.is_none() != y.is_none()) {
+    throw py::value_error(x.is_none() ? "x must be given with y" : "y must be given with x");
+  }
+  if (x.is_none()) {
+    for (const auto& [given, name] : {std::pair{shape, "shape"}, {extent, "extent"}}) {
+      if (!given.is_none()) {
+        throw py::value_error(std::string(name) +
+                              " places a field on its coordinates: give x and y too");
+      }
+    }
+    return placement;
+  }
+  CoordinateOptions& c = placement.coordinates;
+  int xDimensions = 0;
+  int yDimensions = 0;
+  c.coordinates.x = coordinateValues(x, "x", xDimensions);
+  c.coordinates.y = coordinateValues(y, "y", yDimensions);
+  if (xDimensions != yDimensions) {
+    throw py::value_error("x and y must both be 1-D or both 2-D; got x " +
+                          std::to_string(xDimensions) + "-D and y " + std::to_string(yDimensions) +
+                          "-D");
+  }
+  c.coordinates.curvilinear = xDimensions == 2;
+  if (!shape.is_none()) {
+    const auto pair = py::reinterpret_borrow<py::sequence>(shape);
+    if (!py::isinstance<py::sequence>(shape) || py::len(pair) != 2) {
+      throw py::type_error("shape must be (rows, cols) of the picture");
+    }
+    c.rows = wholeKeyword(pair[0], "shape must be (rows, cols), whole numbers");
+    c.cols = wholeKeyword(pair[1], "shape must be (rows, cols), whole numbers");
+    if (c.rows < 1 || c.cols < 1) {
+      throw py::value_error("shape: the picture needs at least one row and one column");
+    }
+  }
+  if (!extent.is_none()) {
+    const auto values = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(
+        py::module_::import("numpy").attr("asarray")(extent, "float64"));
+    if (!values || values.ndim() != 1 || values.size() != 4) {
+      throw py::value_error("extent must be (x_lo, x_hi, y_lo, y_hi)");
+    }
+    c.extent = Extent{values.at(0), values.at(1), values.at(2), values.at(3)};
+  }
+  PictureFrame frame;
+  try {
+    frame = pictureFrame(c, rows, cols);
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(withPlacementKeyword(error.what()));
+  }
+  if (!texture.is_none()) {
+    const py::array array = py::module_::import("numpy").attr("asarray")(texture);
+    if (array.ndim() != 2 || array.shape(0) != frame.rows || array.shape(1) != frame.cols) {
+      throw py::value_error("texture must have the picture's shape (" + std::to_string(frame.rows) +
+                            ", " + std::to_string(frame.cols) + ")");
+    }
+    const char kind = array.dtype().kind();
+    if (kind == 'f') {
+      const auto reals =
+          py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(array);
+      placement.reals.assign(reals.data(), reals.data() + reals.size());
+      for (const double value : placement.reals) {
+        if (!std::isfinite(value)) throw py::value_error("texture values must be finite");
+      }
+    } else if (kind == 'i' || kind == 'u') {
+      const auto wide =
+          py::array_t<long long, py::array::c_style | py::array::forcecast>::ensure(array);
+      for (py::ssize_t k = 0; k < wide.size(); ++k) {
+        const long long value = wide.data()[k];
+        placement.integers.push_back(
+            static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)));
+      }
+    } else {
+      throw py::type_error("texture must hold integers or floating-point numbers");
+    }
+  }
+  return placement;
+}
+
+// boundary=None: periodic on the index grid, closed on coordinates (a picture of a region has
+// edges); a boundary given is taken as it is.
+py::object indexBoundary(const py::object& boundary) {
+  return boundary.is_none() ? py::str("periodic") : boundary;
+}
+
+void placeBoundary(const py::handle& boundary, const LicParameters& lic, Placement& placement) {
+  if (boundary.is_none()) return;
+  placement.coordinates.rowBoundary = lic.rowBoundary;
+  placement.coordinates.colBoundary = lic.colBoundary;
+}
+
+// A seed already checked by readFieldArrays.
+std::uint32_t seedOf(const py::handle& seed) {
+  return static_cast<std::uint32_t>(integerArgument(seed, "seed"));
+}
+
+// ---- End of the placement keywords.
+
 py::array runEngine(std::unique_ptr<RegGrid> grid, LicParameters lic, LicOptions execution,
-                    Product product, ColoringOptions coloring = {}) {
+                    Product product, ColoringOptions coloring = {}, Placement placement = {},
+                    std::optional<std::uint32_t> seed = std::nullopt) {
   std::vector<py::ssize_t> shape = shapeOf(*grid);
   RenderOptions options;
   options.lic = std::move(lic);
   options.execution = std::move(execution);
   options.coloring = std::move(coloring);
+  options.placement = std::move(placement.coordinates);
+  options.grain = placement.grain;
   try {
     validate(options);
   } catch (const std::invalid_argument& error) {
     throw py::value_error(withColoringKeyword(error.what()));
   }
-  const auto cells = static_cast<std::size_t>(grid->rows) * static_cast<std::size_t>(grid->cols);
+  if (options.grain != 1 && !seed) {
+    throw py::value_error("grain: a grain other than 1 needs a seed, not a texture");
+  }
+  if (options.placement.active()) {
+    const PictureFrame frame = pictureFrame(options.placement, grid->rows, grid->cols);
+    shape = {frame.rows, frame.cols};
+    // The arrays hold u across and v down; on coordinates the engine takes u along x first.
+    Vector3D* vectors = grid->vectors.data();
+    for (std::size_t k = 0; k < grid->vectors.size(); ++k) std::swap(vectors[k].x, vectors[k].y);
+  } else if (options.grain != 1) {
+    fillGrainedNoise(*grid, *seed, options.grain);
+  }
+  const auto cells = static_cast<std::size_t>(shape[0]) * static_cast<std::size_t>(shape[1]);
   py::array result;
   RenderTargets targets;
   if (product == Product::kIntensity) {
@@ -232,7 +417,8 @@ py::array runEngine(std::unique_ptr<RegGrid> grid, LicParameters lic, LicOptions
   }
   SignalCheck signals;
   options.execution.progress = signals.progress();
-  FilledGridSource source(std::move(grid));
+  LatticeFieldSource source(std::move(grid), seed.value_or(0), std::move(placement.integers),
+                            std::move(placement.reals));
   try {
     py::gil_scoped_release unlocked;
     render(source, options, targets);
@@ -240,7 +426,7 @@ py::array runEngine(std::unique_ptr<RegGrid> grid, LicParameters lic, LicOptions
     signals.raise();
   } catch (const std::invalid_argument& error) {
     // What needs the field's values: a log scale over no positive value, a one-sided range.
-    throw py::value_error(withColoringKeyword(error.what()));
+    throw py::value_error(withPlacementKeyword(withColoringKeyword(error.what())));
   } catch (const std::bad_alloc&) {
     raiseMemoryError("not enough memory for the LIC pass");
   }
@@ -271,13 +457,19 @@ py::array lic(const py::object& u, const py::object& v, const py::object& textur
               const py::object& halfLength, const py::object& centres, const py::object& threshold,
               const py::object& step, const py::object& kernel, const py::object& boundary,
               const py::object& mask, const py::object& headless, const py::object& iterations,
-              const py::object& preset) {
-  TunedField field = readTunedField(
-      u, v, texture, seed,
-      {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
+              const py::object& preset, const py::object& x, const py::object& y,
+              const py::object& shape, const py::object& extent, const py::object& grain) {
+  const bool placed = !x.is_none() || !y.is_none();
+  TunedField field = readTunedField(u, v, placed ? py::none() : texture, seed,
+                                    {halfLength, centres, threshold, step, kernel,
+                                     indexBoundary(boundary), mask, headless, iterations});
   applyPreset(preset, centres, threshold, field.lic);
+  Placement placement =
+      placementArguments(x, y, shape, extent, grain, texture, field.grid->rows, field.grid->cols);
+  placeBoundary(boundary, field.lic, placement);
   return runEngine(std::move(field.grid), std::move(field.lic), executionOptions(threads, isa),
-                   Product::kIntensity);
+                   Product::kIntensity, {}, std::move(placement),
+                   texture.is_none() ? std::optional(seedOf(seed)) : std::nullopt);
 }
 
 py::array render(const py::object& u, const py::object& v, const py::object& texture,
@@ -285,14 +477,21 @@ py::array render(const py::object& u, const py::object& v, const py::object& tex
                  const py::object& halfLength, const py::object& centres,
                  const py::object& threshold, const py::object& step, const py::object& kernel,
                  const py::object& boundary, const py::object& mask, const py::object& headless,
-                 const py::object& iterations, const py::object& preset, const py::dict& coloring) {
-  TunedField field = readTunedField(
-      u, v, texture, seed,
-      {halfLength, centres, threshold, step, kernel, boundary, mask, headless, iterations});
+                 const py::object& iterations, const py::object& preset, const py::dict& coloring,
+                 const py::object& x, const py::object& y, const py::object& shape,
+                 const py::object& extent, const py::object& grain) {
+  const bool placed = !x.is_none() || !y.is_none();
+  TunedField field = readTunedField(u, v, placed ? py::none() : texture, seed,
+                                    {halfLength, centres, threshold, step, kernel,
+                                     indexBoundary(boundary), mask, headless, iterations});
   applyPreset(preset, centres, threshold, field.lic);
   ColoringOptions options = coloringArguments(coloring, field.grid->rows, field.grid->cols);
+  Placement placement =
+      placementArguments(x, y, shape, extent, grain, texture, field.grid->rows, field.grid->cols);
+  placeBoundary(boundary, field.lic, placement);
   return runEngine(std::move(field.grid), std::move(field.lic), executionOptions(threads, isa),
-                   Product::kPicture, std::move(options));
+                   Product::kPicture, std::move(options), std::move(placement),
+                   texture.is_none() ? std::optional(seedOf(seed)) : std::nullopt);
 }
 
 // For the benchmark script, which compares a call against the engine's LIC pass alone; so this
@@ -387,14 +586,18 @@ PYBIND11_MODULE(_core, m) {
   m.attr("__version__") = FASTLIC_VERSION;
   m.def("lic", &lic, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(), py::arg("seed"),
         py::arg("threads"), py::arg("isa"), py::arg("half_length").none(true), py::arg("centres"),
-        py::arg("threshold"), py::arg("step"), py::arg("kernel"), py::arg("boundary"),
+        py::arg("threshold"), py::arg("step"), py::arg("kernel"), py::arg("boundary").none(true),
         py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
-        py::arg("preset").none(true), "fastlic.lic, without defaults");
+        py::arg("preset").none(true), py::arg("x").none(true), py::arg("y").none(true),
+        py::arg("shape").none(true), py::arg("extent").none(true), py::arg("grain"),
+        "fastlic.lic, without defaults");
   m.def("render", &render, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(),
         py::arg("seed"), py::arg("threads"), py::arg("isa"), py::arg("half_length").none(true),
         py::arg("centres"), py::arg("threshold"), py::arg("step"), py::arg("kernel"),
-        py::arg("boundary"), py::arg("mask").none(true), py::arg("headless"), py::arg("iterations"),
-        py::arg("preset").none(true), py::arg("coloring"),
+        py::arg("boundary").none(true), py::arg("mask").none(true), py::arg("headless"),
+        py::arg("iterations"), py::arg("preset").none(true), py::arg("coloring"),
+        py::arg("x").none(true), py::arg("y").none(true), py::arg("shape").none(true),
+        py::arg("extent").none(true), py::arg("grain"),
         "fastlic.render, without defaults; coloring holds its colouring keywords");
   m.def("frame_limits", &frameLimits, py::arg("u"), py::arg("v"), py::arg("texture"), py::kw_only(),
         py::arg("seed"), py::arg("half_length").none(true), py::arg("centres"),

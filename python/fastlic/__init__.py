@@ -48,8 +48,8 @@ __all__ = ["lic", "render", "animate", "animation_weights", "available_isas", "c
 
 
 def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=None, centres=None,
-        threshold=None, step=0.5, kernel="box", boundary="periodic", mask=None, headless=False,
-        iterations=1, preset=None):
+        threshold=None, step=0.5, kernel="box", boundary=None, mask=None, headless=False,
+        iterations=1, preset=None, x=None, y=None, shape=None, extent=None, grain=1):
     """Line integral convolution of a texture along the field (u, v).
 
     Parameters
@@ -120,9 +120,10 @@ def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=Non
         (K + 1 - |k|), "parabola" ((K + 1)**2 - k**2), or a 1-D array of 2K + 1 finite,
         non-negative weights whose middle one is positive (its length sets K; a
         half_length given too must agree).
-    boundary : str or (str, str)
+    boundary : None, str or (str, str)
         "periodic" (positions wrap around the grid) or "closed" (a streamline stops at
-        the grid's edge) for both axes, or a pair (rows, cols) for each axis.
+        the grid's edge) for both axes, or a pair (rows, cols) for each axis. None (the
+        default): periodic, or closed for a field on its own coordinates.
     mask : None, "nan" or array_like
         Cells without data: a boolean or integer array of shape (rows, cols), non-zero
         for a cell left out; "nan": the cells whose u or v is NaN or infinite. A cell left
@@ -135,6 +136,23 @@ def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=Non
         or director fields.
     iterations : int
         1 to 100: each pass after the first convolves the intensities of the one before.
+    x, y : None or array_like, keyword-only
+        The field on its own coordinates, both or neither: 1-D (x one value per column, y
+        one per row, each strictly increasing or decreasing) for a rectilinear grid, 2-D
+        of the field's shape for a curvilinear one. The field is then sampled onto the
+        picture's own pixels before the pass (each pixel's centre located in the grid,
+        u and v interpolated bilinearly from its quad's nodes): u is along x and v along
+        y, row 0 of the result is at the largest y, and a pixel outside the grid or beside
+        a node without data is NaN. A texture must have the picture's shape; a mask or
+        color array has the field's. Not yet for DataArrays or dask arrays.
+    shape : None or (int, int), keyword-only
+        With x and y: the picture's (rows, cols) (default: the field's).
+    extent : None or (x_lo, x_hi, y_lo, y_hi), keyword-only
+        With x and y: the region the picture shows (default: the nodes' smallest and
+        largest x and y). A picture wholly outside the grid is all NaN, not an error.
+    grain : int, keyword-only
+        1 to 64 (default 1): with the seed's noise, each grain x grain block of pixels
+        takes one noise value, for coarser streaks. Not with a texture.
 
     Returns
     -------
@@ -171,14 +189,16 @@ def lic(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_length=Non
     return _core.lic(u, v, texture, seed=seed, threads=threads, isa=isa, half_length=half_length,
                      centres=centres, threshold=threshold, step=step, kernel=kernel,
                      boundary=boundary, mask=mask, headless=headless, iterations=iterations,
-                     preset=preset)
+                     preset=preset, x=x, y=y, shape=shape, extent=extent, grain=grain)
 
 
 def render(u, v, texture=None, *, seed=1, threads=None, isa="auto",
            # The convolution, as for lic().
            half_length=None, centres=None, threshold=None, step=0.5, kernel="box",
-           boundary="periodic",
+           boundary=None,
            mask=None, headless=False, iterations=1, preset=None,
+           # A field on its own coordinates, as for lic().
+           x=None, y=None, shape=None, extent=None, grain=1,
            # Colouring (fastlic.colormaps() lists the maps; docs/colouring.md has the rules).
            color="magnitude", cmap="classic", vmin=None, vmax=None, log=False, centered=False,
            contrast="none", floor=0.0, alpha=False, background=(255, 255, 255), range="movie"):
@@ -200,6 +220,8 @@ def render(u, v, texture=None, *, seed=1, threads=None, isa="auto",
     u, v, texture, seed, threads, isa, preset, dims
         As for lic(): u across the picture (columns), v down the picture (rows); leading
         dimensions, DataArrays and dask arrays as there.
+    x, y, shape, extent, grain
+        A field on its own coordinates, and the noise's grain, as for lic().
     half_length, centres, threshold, step, kernel, boundary, mask, headless, iterations
         The convolution, as for lic().
     color : "magnitude", "none" or array_like, keyword-only
@@ -269,7 +291,8 @@ def render(u, v, texture=None, *, seed=1, threads=None, isa="auto",
     return _core.render(u, v, texture, seed=seed, threads=threads, isa=isa,
                         half_length=half_length, centres=centres, threshold=threshold, step=step,
                         kernel=kernel, boundary=boundary, mask=mask, headless=headless,
-                        iterations=iterations, preset=preset, coloring=coloring)
+                        iterations=iterations, preset=preset, coloring=coloring, x=x, y=y,
+                        shape=shape, extent=extent, grain=grain)
 
 
 def _colormap_points(cmap):
@@ -360,8 +383,9 @@ def animation_weights(frame, frames, half_length=10, ripple_period=10):
 def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture=False, seed=1,
             threads=None,
             isa="auto", half_length=None, centres=None, threshold=None, step=0.5,
-            boundary="periodic",
-            mask=None, headless=False, iterations=1, progress=False, **coloring):
+            boundary=None,
+            mask=None, headless=False, iterations=1, x=None, y=None, shape=None, extent=None,
+            grain=1, progress=False, **coloring):
     """A loop of N frames of the field (u, v) in which the noise flows along the streamlines.
 
     Frame t is lic() (or, with picture=True, render()) with the kernel w_t(k), k = -K..K:
@@ -400,6 +424,9 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
     half_length, centres, threshold, step, boundary, mask, headless, iterations
         The convolution, as for lic(); half_length None is 10. There is no kernel keyword:
         the frames' weights are the kernel.
+    x, y, shape, extent, grain
+        A field on its own coordinates, and the noise's grain, as for lic(): every frame
+        has the picture's shape.
 
     progress : bool or callable, keyword-only
         As for lic(): True for a bar on standard error (with tqdm, in a terminal or a
@@ -437,7 +464,8 @@ def animate(u, v, texture=None, *, frames, count=None, ripple_period=10, picture
     lic_keywords = {"seed": seed, "threads": threads, "isa": isa, "half_length": half_length,
                     "centres": centres, "threshold": threshold, "step": step,
                     "boundary": boundary, "mask": mask, "headless": headless,
-                    "iterations": iterations}
+                    "iterations": iterations, "x": x, "y": y, "shape": shape, "extent": extent,
+                    "grain": grain}
     if np.ndim(u) > 2 or np.ndim(v) > 2:
         if count is not None:
             raise ValueError("count: a series has as many frames as its first dimension")

@@ -45,7 +45,11 @@ def over_frames(function, frame_limits=None, movie_range=None):
 
     def _framewise(u, v, texture, dims, keywords, report):
         _refuse_masked_kernel(keywords.get("kernel"))
+        placed = keywords.get("x") is not None or keywords.get("y") is not None
         xarray = _loaded_type("xarray", "DataArray")
+        if placed and xarray is not None and any(isinstance(a, xarray) for a in (u, v, texture)):
+            raise TypeError("x= and y= take NumPy fields; DataArray and dask fields on their "
+                            "own coordinates are not rendered yet")
         if xarray is not None and any(isinstance(a, xarray) for a in (u, v, texture)):
             return _over_data_arrays(lambda *a, **k: _framewise(*a[:3], None, k, report),
                                      function, u, v, texture, dims, keywords)
@@ -53,7 +57,12 @@ def over_frames(function, frame_limits=None, movie_range=None):
             raise TypeError("dims= names the grid dimensions of xarray.DataArray fields; "
                             f"u is {type(u).__name__} and v is {type(v).__name__}")
         dask_array = _loaded_type("dask.array", "Array")
-        if dask_array is not None and any(isinstance(a, dask_array) for a in (u, v, texture)):
+        lazy = dask_array is not None and any(isinstance(a, dask_array) for a in (u, v, texture))
+        if placed and (lazy or (xarray is not None and
+                                any(isinstance(a, xarray) for a in (u, v, texture)))):
+            raise TypeError("x= and y= take NumPy fields; DataArray and dask fields on their "
+                            "own coordinates are not rendered yet")
+        if lazy:
             return _lazy(framewise, function, u, v, texture, keywords, movie)
         if _ndim(u) <= 2 and _ndim(v) <= 2 and _ndim(texture) <= 2:
             result = function(u, v, texture, **keywords)
@@ -197,7 +206,10 @@ class _Movie:
         self.movie_range = movie_range
 
     def wanted(self, keywords):
-        return keywords.get("range", "movie") == "movie"
+        # On the field's own coordinates the colours come from the pixels' interpolated values,
+        # which only the render knows: each frame keeps its own range there.
+        placed = keywords.get("x") is not None or keywords.get("y") is not None
+        return keywords.get("range", "movie") == "movie" and not placed
 
     def limits(self, u, v, texture, keywords):
         """One frame's (low, high), NaN for none."""

@@ -14,7 +14,7 @@ import matplotlib.cm
 import matplotlib.colors
 import numpy as np
 
-from . import _core, lic
+from . import _core, lic, render
 
 __all__ = ["imshow"]
 
@@ -80,7 +80,8 @@ def _default_norm(values, shown, magnitude, vmin, vmax, log, centered):
 
 def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnitude", cmap=None,
            norm=None, vmin=None, vmax=None, log=False, centered=False, contrast="none", floor=0.0,
-           alpha=False, background=None, overlay=False, **lic_parameters):
+           alpha=False, background=None, overlay=False, x=None, y=None, dynamic=False,
+           **lic_parameters):
     """Draws the LIC of the field (u, v) into the matplotlib Axes ax.
 
     Parameters
@@ -126,6 +127,16 @@ def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnit
         intensity / 255, lifted by floor), so that with 1 whatever lies below is darkened
         exactly as fastlic darkens its own colours. True is 0.7. The layer keeps ax's aspect
         and lies over images, meshes and filled contours, under lines and text.
+    x, y : array_like, keyword-only
+        The field on its own coordinates in ax's data coordinates (1-D per column and row, or
+        2-D per node, as for fastlic.lic): the picture is rendered by fastlic.render at the
+        size in screen pixels that the field's extent covers in ax, placed exactly over it, so
+        that a streak is one pixel fine. The colouring is render's (color "magnitude" or
+        "none", cmap a name or Colormap, vmin, vmax, log, centered, contrast, floor, alpha,
+        background); not with texture, norm, extent, origin or overlay.
+    dynamic : bool, keyword-only
+        With x and y: render again at the visible extent and the Axes' size whenever the view
+        is zoomed, panned or resized (any interactive backend, and on every draw).
     **lic_parameters
         Passed to fastlic.lic: seed, threads, isa and the LIC's own parameters.
 
@@ -135,6 +146,23 @@ def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnit
         The image drawn, and a mappable for fig.colorbar with the colour map and norm used
         (for overlay or color="none": the grey intensities over 0 to 255).
     """
+    if x is not None or y is not None:
+        given = [name for name, value in (("texture", texture), ("norm", norm),
+                                          ("extent", extent), ("overlay", overlay))
+                 if value is not None and value is not False]
+        if origin != "upper":
+            given.append("origin")
+        if given:
+            raise ValueError(f"{given[0]}: not with x and y")
+        colouring = {"color": color, "vmin": vmin, "vmax": vmax, "log": log,
+                     "centered": centered, "contrast": contrast, "floor": floor, "alpha": alpha}
+        if cmap is not None:
+            colouring["cmap"] = cmap
+        if background is not None:
+            colouring["background"] = background
+        return _on_coordinates(ax, u, v, x, y, dynamic, colouring, lic_parameters)
+    if dynamic:
+        raise ValueError("dynamic: renders again over a field with x and y")
     if origin not in ("upper", "lower"):
         raise ValueError(f"origin must be 'upper' or 'lower'; got {origin!r}")
     u = np.ma.asarray(u).astype(np.float64)
@@ -223,4 +251,63 @@ def imshow(ax, u, v, texture=None, *, extent=None, origin="upper", color="magnit
     # (z-order 0 and 1) but under lines and text (2 and up).
     keep = {"aspect": ax.get_aspect(), "zorder": 1.5} if overlay is not False else {}
     image = ax.imshow(rgba, extent=extent, origin=origin, **keep)
+    return image, mappable
+
+
+def _screen_size(ax, extent):
+    """The (rows, cols) of screen pixels that extent (x_lo, x_hi, y_lo, y_hi) covers in ax,
+    each at least 1."""
+    corners = ax.transData.transform([(extent[0], extent[2]), (extent[1], extent[3])])
+    width, height = np.abs(corners[1] - corners[0])
+    return max(1, int(round(height))), max(1, int(round(width)))
+
+
+def _on_coordinates(ax, u, v, x, y, dynamic, colouring, lic_parameters):
+    """imshow for a field on its own coordinates: fastlic.render at the screen's resolution."""
+    nodes_x, nodes_y = np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64)
+    data_extent = (float(nodes_x.min()), float(nodes_x.max()), float(nodes_y.min()),
+                   float(nodes_y.max()))
+
+    def picture(extent):
+        shape = _screen_size(ax, extent)
+        return render(u, v, x=x, y=y, shape=shape, extent=extent, **colouring, **lic_parameters)
+
+    # The image first, so that the limits it sets say how large the extent is on screen.
+    image = ax.imshow(np.zeros((1, 1, 3), dtype=np.uint8), extent=data_extent, origin="upper",
+                      interpolation="nearest", aspect=ax.get_aspect())
+    image.set_data(picture(data_extent))
+    magnitude = np.hypot(np.asarray(u, dtype=np.float64), np.asarray(v, dtype=np.float64))
+    finite = magnitude[np.isfinite(magnitude)]
+    low = 0.0 if colouring["vmin"] is None else colouring["vmin"]
+    high = (finite.max() if finite.size else 1.0) if colouring["vmax"] is None else colouring["vmax"]
+    cmap = colouring.get("cmap", "classic")
+    mappable = matplotlib.cm.ScalarMappable(
+        norm=matplotlib.colors.Normalize(low, high),
+        cmap=cmap if not isinstance(cmap, str) or cmap in matplotlib.colormaps else None)
+    if not dynamic:
+        return image, mappable
+    state = {"shown": (data_extent, _screen_size(ax, data_extent)), "busy": False}
+
+    def again(*_):
+        if state["busy"]:
+            return
+        (x_lo, x_hi), (y_lo, y_hi) = sorted(ax.get_xlim()), sorted(ax.get_ylim())
+        extent = (x_lo, x_hi, y_lo, y_hi)
+        wanted = (extent, _screen_size(ax, extent))
+        if wanted == state["shown"] or not (x_lo < x_hi and y_lo < y_hi):
+            return
+        state["busy"] = True
+        try:
+            image.set_data(picture(extent))
+            image.set_extent(extent)
+            state["shown"] = wanted
+        finally:
+            state["busy"] = False
+
+    ax.set_autoscale_on(False)
+    ax.callbacks.connect("xlim_changed", again)
+    ax.callbacks.connect("ylim_changed", again)
+    ax.figure.canvas.mpl_connect("resize_event", again)
+    ax.figure.canvas.mpl_connect("draw_event", again)
+    image.fastlic_update = again
     return image, mappable

@@ -117,7 +117,7 @@ FileFieldSource::FileFieldSource(const FieldFiles& files) : files_(files) {
     shapeOf = vectors_.get();
     known = true;
   }
-  if (texture_ && texture_->npy) {
+  if (texture_ && texture_->npy && !files.pictureTexture) {
     if (known && !sameShape(texture_->shape, shape_)) {
       throw InputError(Kind::kBadContent, Role::kTexture, texture_->path,
                        "shape " + npyShapeText(texture_->header.shape) +
@@ -184,7 +184,7 @@ void FileFieldSource::read(RegGrid& grid, double& maxMagnitude) {
   takeNpyData(texture_.get(), Role::kTexture);
   warnings_.clear();
   readVectors(grid, maxMagnitude);
-  readTexture(grid);
+  if (!files_.pictureTexture) readTexture(grid);
 }
 
 void FileFieldSource::readVectors(RegGrid& grid, double& maxMagnitude) {
@@ -207,6 +207,28 @@ void swapVectorComponents(RegGrid& grid) {
   Vector3D* vectors = grid.vectors.data();
   const std::size_t cells = grid.vectors.size();
   for (std::size_t c = 0; c < cells; ++c) std::swap(vectors[c].x, vectors[c].y);
+}
+
+void FileFieldSource::fillTexture(RegGrid& picture, const RegGrid& field, int grain) {
+  if (files_.noiseSeed) {
+    fillGrainedNoise(picture, *files_.noiseSeed, grain);
+    return;
+  }
+  if (!files_.pictureTexture) {
+    FieldSource::fillTexture(picture, field, grain);
+    return;
+  }
+  if (grain != 1) {
+    throw std::invalid_argument("grain: a grain other than 1 needs a noise seed, not a texture");
+  }
+  Input& input = *texture_;
+  if (input.npy && !sameShape(input.shape, {picture.rows, picture.cols})) {
+    throw InputError(Kind::kBadContent, Role::kTexture, input.path,
+                     "the texture's shape " + npyShapeText(input.header.shape) +
+                         " is not the picture's (" + std::to_string(picture.rows) + ", " +
+                         std::to_string(picture.cols) + ")");
+  }
+  readTexture(picture);
 }
 
 void FileFieldSource::readTexture(RegGrid& grid) {

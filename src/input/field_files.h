@@ -30,6 +30,9 @@ struct FieldFiles {
   /// pair's first number) is across the picture, along the columns, and its second down it, the
   /// order of the Python module's lic(u, v).
   bool uvOrder = false;
+  /// The texture is on the picture's own lattice, not the field's (a field on its own
+  /// coordinates): its shape does not take part in the field's, and fillTexture reads it.
+  bool pictureTexture = false;
   /// Read both files as text whatever they hold, and take an unreadable file as one that cannot
   /// be opened, as the fixed run does.
   bool textOnly = false;
@@ -61,6 +64,7 @@ class FileFieldSource : public FieldSource {
   GridShape shape() const override { return shape_; }
   std::unique_ptr<RegGrid> load(double& maxMagnitude) override;
   std::string warnings() const override { return warnings_; }
+  void fillTexture(RegGrid& picture, const RegGrid& field, int grain) override;
 
   /// Reads the inputs into grid, which must have shape(), as load does into its new grid.
   void read(RegGrid& grid, double& maxMagnitude);

@@ -1,5 +1,6 @@
 #include "fastlic/input/field_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -59,12 +60,40 @@ std::unique_ptr<RegGrid> FilledGridSource::load(double& maxMagnitude) {
   return std::move(grid_);
 }
 
+void FieldSource::fillTexture(RegGrid& picture, const RegGrid& field, int grain) {
+  if (grain != 1) {
+    throw std::invalid_argument("grain: a grain other than 1 needs a noise seed, not a texture");
+  }
+  checkTextureShape(picture, field.rows, field.cols);
+  if (&picture == &field) return;
+  std::copy(field.texture.data(), field.texture.data() + field.texture.size(),
+            picture.texture.data());
+  if (field.hasRealTexture()) {
+    picture.useRealTexture();
+    std::copy(field.realTexture.data(), field.realTexture.data() + field.realTexture.size(),
+              picture.realTexture.data());
+  }
+}
+
+void checkTextureShape(const RegGrid& picture, long long rows, long long cols) {
+  if (rows != picture.rows || cols != picture.cols) {
+    throw std::invalid_argument("texture: " + gridText(rows, cols) + " values, not the picture's " +
+                                gridText(picture.rows, picture.cols));
+  }
+}
+
 ArrayFieldSource::ArrayFieldSource(int rows, int cols, std::span<const double> vectorPairs,
-                                   std::span<const int> texture)
-    : rows_(rows), cols_(cols), vectorPairs_(vectorPairs), texture_(texture) {
+                                   std::span<const int> texture, GridShape textureShape)
+    : rows_(rows),
+      cols_(cols),
+      textureShape_(textureShape.rows == 0 ? GridShape{rows, cols} : textureShape),
+      vectorPairs_(vectorPairs),
+      texture_(texture) {
   const std::size_t cells =
       rows > 0 && cols > 0 ? static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) : 0;
-  if (cells == 0 || vectorPairs.size() != 2 * cells || texture.size() != cells) {
+  const long long textureCells = textureShape_.rows * textureShape_.cols;
+  if (cells == 0 || vectorPairs.size() != 2 * cells || textureCells < 1 ||
+      texture.size() != static_cast<std::size_t>(textureCells)) {
     throw std::invalid_argument(
         "render: a rows x cols field (each at least 1) needs 2 * rows * cols vector components "
         "and rows * cols texture values");
@@ -75,14 +104,27 @@ GridShape ArrayFieldSource::shape() const { return {rows_, cols_}; }
 
 std::unique_ptr<RegGrid> ArrayFieldSource::load(double& maxMagnitude) {
   auto grid = std::make_unique<RegGrid>(rows_, cols_);
-  const std::size_t cells = texture_.size();
+  const std::size_t cells = grid->vectors.size();
+  const bool ownTexture = textureShape_.rows == rows_ && textureShape_.cols == cols_;
   for (std::size_t c = 0; c < cells; ++c) {
     grid->vectors.data()[c] = {vectorPairs_[2 * c], vectorPairs_[2 * c + 1], 0.0};
-    grid->texture.data()[c] = texture_[c];
+    if (ownTexture) grid->texture.data()[c] = texture_[c];
   }
   const double largest = largestMagnitude(*grid);
   if (largest > maxMagnitude) maxMagnitude = largest;
   return grid;
+}
+
+void ArrayFieldSource::fillTexture(RegGrid& picture, const RegGrid& field, int grain) {
+  if (textureShape_.rows == rows_ && textureShape_.cols == cols_) {
+    FieldSource::fillTexture(picture, field, grain);
+    return;
+  }
+  if (grain != 1) {
+    throw std::invalid_argument("grain: a grain other than 1 needs a noise seed, not a texture");
+  }
+  checkTextureShape(picture, textureShape_.rows, textureShape_.cols);
+  std::copy(texture_.begin(), texture_.end(), picture.texture.data());
 }
 
 }  // namespace fastlic

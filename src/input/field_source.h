@@ -32,7 +32,18 @@ class FieldSource {
   /// with fewer values than cells), each ending in a newline; empty when there is nothing to say.
   /// Complete once load has returned.
   virtual std::string warnings() const { return {}; }
+
+  /// Fills picture's texture for a field that load gave as field: the noise of the source's seed
+  /// at grain (1 to 64) on picture's lattice, or the source's texture when it has picture's shape.
+  /// picture may be field itself. This default has no seed: it copies field's texture (integer or
+  /// real) when the shapes agree and grain is 1. Throws std::invalid_argument naming grain (a
+  /// grain with a texture) or texture (a texture of another shape than the picture's).
+  virtual void fillTexture(RegGrid& picture, const RegGrid& field, int grain);
 };
+
+/// Throws std::invalid_argument ("texture: R x C values, not the picture's P x Q") unless a
+/// texture of rows x cols fits picture.
+void checkTextureShape(const RegGrid& picture, long long rows, long long cols);
 
 /// A grid that the caller has already filled (vectors and texture; hits and accum zero).
 class FilledGridSource : public FieldSource {
@@ -49,17 +60,21 @@ class FilledGridSource : public FieldSource {
 /// A rows x cols field given as row-major (x, y) pairs (x along the rows, as the first number of
 /// a pair in a vector file) and a row-major texture, copied into the grid when it is loaded.
 /// Throws std::invalid_argument when the spans do not hold 2 * rows * cols and rows * cols values
-/// (each size at least 1). The spans must outlive the source.
+/// (each size at least 1), or a texture of textureShape when it is given (a picture's own lattice;
+/// load then leaves the field's texture zero and fillTexture copies it). The spans must outlive
+/// the source.
 class ArrayFieldSource : public FieldSource {
  public:
   ArrayFieldSource(int rows, int cols, std::span<const double> vectorPairs,
-                   std::span<const int> texture);
+                   std::span<const int> texture, GridShape textureShape = {});
   GridShape shape() const override;
   std::unique_ptr<RegGrid> load(double& maxMagnitude) override;
+  void fillTexture(RegGrid& picture, const RegGrid& field, int grain) override;
 
  private:
   int rows_;
   int cols_;
+  GridShape textureShape_;
   std::span<const double> vectorPairs_;
   std::span<const int> texture_;
 };

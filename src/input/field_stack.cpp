@@ -206,6 +206,14 @@ class FieldStack::Frame : public FieldSource {
 
   std::string warnings() const override { return warnings_; }
 
+  void fillTexture(RegGrid& picture, const RegGrid& field, int grain) override {
+    if (stack_.files_.noiseSeed) {
+      fillGrainedNoise(picture, *stack_.files_.noiseSeed, grain);
+      return;
+    }
+    FieldSource::fillTexture(picture, field, grain);
+  }
+
  private:
   FieldStack& stack_;
   long long k_;

@@ -12,6 +12,14 @@ namespace fastlic {
 /// and 256 divides 2^32, so the same seed gives the same texture on every platform.
 void fillUniformNoise(RegGrid& grid, std::uint32_t seed);
 
+/// Fills grid's texture with noise of grain g: cell (r, c) takes value (r div g, c div g) of the
+/// noise fillUniformNoise gives for ceil(rows / g) x ceil(cols / g) cells, filled row by row. g = 1
+/// is fillUniformNoise. Throws std::invalid_argument unless g is 1 to kMostNoiseGrain.
+void fillGrainedNoise(RegGrid& grid, std::uint32_t seed, int grain);
+
+/// The coarsest noise grain.
+inline constexpr int kMostNoiseGrain = 64;
+
 /// The largest noise seed.
 inline constexpr std::uint32_t kMaxNoiseSeed = 4294967295U;
 

@@ -6,7 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "fastlic/grid/field_coordinates.h"
+#include "fastlic/grid/lattice_locator.h"
+#include "fastlic/grid/lattice_sampling.h"
 #include "fastlic/grid/magnitude.h"
+#include "fastlic/input/uniform_noise.h"
 #include "fastlic/output/coloring.h"
 #include "fastlic/output/pixel_colors.h"
 
@@ -14,6 +18,9 @@ namespace fastlic {
 
 void validate(const RenderOptions& options) {
   validateLicParameters(options.lic);
+  if (options.grain < 1 || options.grain > kMostNoiseGrain) {
+    throw std::invalid_argument("grain must be 1 to " + std::to_string(kMostNoiseGrain));
+  }
   if (options.execution.threads < 1 || options.execution.threads > kMostLicThreads) {
     throw std::invalid_argument("threads must be 1 to " + std::to_string(kMostLicThreads));
   }
@@ -105,44 +112,140 @@ void validateBeforePictures(const RenderOptions& options, GridShape shape, Field
   colorRange(coloring, cells);
 }
 
+namespace {
+
+NodeField nodeField(const RegGrid& field, std::span<const std::uint8_t> mask) {
+  return {field.rows, field.cols, {field.vectors.data(), field.vectors.size()}, mask};
+}
+
+// A field on its own coordinates, sampled onto the picture's lattice: the picture's grid holds
+// the interpolated (u, v) for colouring, and the lattice vectors only while the pass runs. The
+// field and its locator stay to sample it again for the colours, which costs less memory than
+// keeping (u, v) aside through the pass.
+struct LatticePicture {
+  PictureFrame frame;
+  std::unique_ptr<RegGrid> field;
+  std::unique_ptr<LatticeLocator> locator;
+  std::span<const std::uint8_t> nodeMask;
+  std::unique_ptr<RegGrid> grid;
+  LatticeSamples samples;
+  LicParameters lic;
+  ColoringOptions coloring;
+};
+
+LatticePicture sampleOntoLattice(FieldSource& source, const RenderOptions& options) {
+  const CoordinateOptions& placement = options.placement;
+  const GridShape shape = source.shape();
+  LatticePicture picture;
+  picture.frame =
+      pictureFrame(placement, static_cast<int>(shape.rows), static_cast<int>(shape.cols));
+  const PictureFrame& frame = picture.frame;
+  const auto pixels = static_cast<std::size_t>(frame.rows) * static_cast<std::size_t>(frame.cols);
+  // A scalar with one value per node is on the field's nodes, even when that is also one per
+  // pixel.
+  const auto nodes = static_cast<std::size_t>(shape.rows) * static_cast<std::size_t>(shape.cols);
+  const bool nodeScalar =
+      options.coloring.color == ColorSource::kScalar && options.coloring.scalar.size() == nodes;
+  ColoringOptions pixelColoring = options.coloring;
+  if (nodeScalar) pixelColoring.scalar.assign(pixels, 0.0);
+  validateColoringOptions(pixelColoring, frame.rows, frame.cols);
+  double fieldMagnitude = 0.0;
+  picture.field = source.load(fieldMagnitude);
+  const RegGrid& field = *picture.field;
+  picture.locator =
+      std::make_unique<LatticeLocator>(placement.coordinates, field.rows, field.cols, frame);
+  const LatticeLocator& locator = *picture.locator;
+  const std::span<const std::uint8_t> nodeMask =
+      options.lic.mask == LicMask::kCells ? std::span<const std::uint8_t>(options.lic.maskCells)
+                                          : std::span<const std::uint8_t>();
+  picture.coloring = options.coloring;
+  if (nodeScalar) {
+    picture.coloring.scalar = sampleScalar(locator, frame, field.cols, options.coloring.scalar);
+  }
+  picture.grid = allocateGrid({frame.rows, frame.cols}, "picture", "the picture");
+  picture.nodeMask = nodeMask;
+  picture.samples = sampleField(locator, frame, nodeField(field, nodeMask), *picture.grid);
+  source.fillTexture(*picture.grid, field, options.grain);
+  picture.lic = options.lic;
+  picture.lic.rowBoundary = placement.rowBoundary;
+  picture.lic.colBoundary = placement.colBoundary;
+  picture.lic.maskCells.clear();
+  picture.lic.mask = picture.samples.masked > 0 ? LicMask::kCells : LicMask::kNone;
+  // The pass reads the flags from the parameters, and the colouring from there too.
+  if (picture.samples.masked > 0) picture.lic.maskCells = picture.samples.mask;
+  return picture;
+}
+
+}  // namespace
+
+PictureFrame pictureFrame(const CoordinateOptions& placement, int fieldRows, int fieldCols) {
+  validateFieldCoordinates(placement.coordinates, fieldRows, fieldCols);
+  PictureFrame frame;
+  frame.rows = placement.rows == 0 ? fieldRows : placement.rows;
+  frame.cols = placement.cols == 0 ? fieldCols : placement.cols;
+  frame.extent = placement.extent ? *placement.extent : coordinateExtent(placement.coordinates);
+  validatePictureFrame(frame);
+  return frame;
+}
+
 void render(FieldSource& source, const RenderOptions& options, const RenderTargets& targets,
             const SharedRunState* shared) {
   validate(options);
-  if (shared != nullptr &&
-      (!(options.coloring == ColoringOptions{}) || !isDefaultPicture(options.lic))) {
+  const bool lattice = options.placement.active();
+  if (shared != nullptr && (!(options.coloring == ColoringOptions{}) ||
+                            !isDefaultPicture(options.lic) || lattice || options.grain != 1)) {
     throw std::invalid_argument(
         "render: a run with shared state takes the default parameters and colouring");
   }
   const GridShape shape = source.shape();
-  const auto cells = static_cast<std::size_t>(shape.rows) * static_cast<std::size_t>(shape.cols);
   const int channels = pixelChannels(options);
-  checkTarget(targets.intensity.size(), cells, "intensity");
-  checkTarget(targets.rgb.size(), static_cast<std::size_t>(channels) * cells, "rgb");
-  validateLicParameters(options.lic, static_cast<int>(shape.rows), static_cast<int>(shape.cols));
-  validateColoringOptions(options.coloring, static_cast<int>(shape.rows),
-                          static_cast<int>(shape.cols));
-
   double ownMaxMagnitude = 0.0;
   double& maxMagnitude = shared != nullptr ? shared->maxMagnitude : ownMaxMagnitude;
-  const std::unique_ptr<RegGrid> grid = source.load(maxMagnitude);
+  std::unique_ptr<RegGrid> grid;
+  LatticePicture picture;
+  if (lattice) {
+    // The node mask and scalar have the field's shape, the targets the picture's.
+    validateLicParameters(options.lic, static_cast<int>(shape.rows), static_cast<int>(shape.cols));
+    const PictureFrame frame =
+        pictureFrame(options.placement, static_cast<int>(shape.rows), static_cast<int>(shape.cols));
+    const auto pixels = static_cast<std::size_t>(frame.rows) * static_cast<std::size_t>(frame.cols);
+    checkTarget(targets.intensity.size(), pixels, "intensity");
+    checkTarget(targets.rgb.size(), static_cast<std::size_t>(channels) * pixels, "rgb");
+    picture = sampleOntoLattice(source, options);
+    grid = std::move(picture.grid);
+  } else {
+    const auto cells = static_cast<std::size_t>(shape.rows) * static_cast<std::size_t>(shape.cols);
+    checkTarget(targets.intensity.size(), cells, "intensity");
+    checkTarget(targets.rgb.size(), static_cast<std::size_t>(channels) * cells, "rgb");
+    validateLicParameters(options.lic, static_cast<int>(shape.rows), static_cast<int>(shape.cols));
+    validateColoringOptions(options.coloring, static_cast<int>(shape.rows),
+                            static_cast<int>(shape.cols));
+    grid = source.load(maxMagnitude);
+    if (options.grain != 1) source.fillTexture(*grid, *grid, options.grain);
+  }
+  const LicParameters& lic = lattice ? picture.lic : options.lic;
+  const ColoringOptions& coloringOptions = lattice ? picture.coloring : options.coloring;
+  const auto cells = static_cast<std::size_t>(grid->rows) * static_cast<std::size_t>(grid->cols);
   if (options.warning) {
     const std::string warnings = source.warnings();
     if (!warnings.empty()) options.warning(warnings);
   }
   // Cells with no data, and a magnitude that overflows, do not set the colours of the others.
-  // The fixed run keeps the readers' largest magnitude, infinite or not.
-  if (shared == nullptr && (options.lic.mask != LicMask::kNone || !std::isfinite(maxMagnitude))) {
-    maxMagnitude = largestColoringMagnitude(*grid, options.lic.mask, options.lic.maskCells);
+  // The fixed run keeps the readers' largest magnitude, infinite or not. A sampled field's
+  // colours are relative to its pixels' own magnitudes.
+  if (shared == nullptr &&
+      (lattice || lic.mask != LicMask::kNone || !std::isfinite(maxMagnitude))) {
+    maxMagnitude = largestColoringMagnitude(*grid, lic.mask, lic.maskCells);
   }
   PictureCells pictureCells{grid->rows,
                             grid->cols,
                             grid->accum.data(),
                             grid->vectors.data(),
                             maxMagnitude,
-                            options.lic.mask,
-                            options.lic.maskCells.empty() ? nullptr : options.lic.maskCells.data()};
+                            lic.mask,
+                            lic.maskCells.empty() ? nullptr : lic.maskCells.data()};
   // What needs only the field (a log scale with no positive value) fails before the pass.
-  colorRange(options.coloring, pictureCells);
+  colorRange(coloringOptions, pictureCells);
   if (shared != nullptr) shared->colors = magnitudeColorMap();
   // A call that wants the intensities alone has the pass sum into its array, and lets the pass
   // keep its table where the vectors were: the grid's own accumulators and a table of its own
@@ -155,18 +258,23 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
     grid->accum = Plane<double>(targets.intensity.data(), grid->rows, grid->cols);
     execution.vectorsDisposable = true;
   }
+  if (lattice) writeLatticeVectors(picture.samples, picture.frame, *grid);
   {
     const CurrentGridScope current(shared != nullptr ? &shared->currentGrid : nullptr, *grid);
-    computeLIC(*grid, options.lic, execution);
+    computeLIC(*grid, lic, execution);
   }
 
   if (targets.maxMagnitude != nullptr) *targets.maxMagnitude = maxMagnitude;
   if (intensityOnly) return;
+  if (lattice && (targets.writer != nullptr || !targets.rgb.empty())) {
+    sampleField(*picture.locator, picture.frame, nodeField(*picture.field, picture.nodeMask),
+                *grid);
+  }
   if (!targets.intensity.empty()) {
     std::copy(grid->accum.data(), grid->accum.data() + cells, targets.intensity.begin());
   }
   if (targets.writer == nullptr && targets.rgb.empty()) return;
-  const Coloring coloring = resolveColoring(options.coloring, pictureCells);
+  const Coloring coloring = resolveColoring(coloringOptions, pictureCells);
   const std::size_t rowBytes = static_cast<std::size_t>(channels) * grid->cols;
   std::vector<std::uint8_t> row;
   if (targets.rgb.empty()) row.resize(rowBytes);
@@ -193,10 +301,15 @@ void render(FieldSource& source, const RenderOptions& options, const RenderTarge
 
 Rendering render(int rows, int cols, std::span<const double> vectorPairs,
                  std::span<const int> texture, const RenderOptions& options) {
-  ArrayFieldSource source(rows, cols, vectorPairs, texture);
+  GridShape picture{rows, cols};
+  if (options.placement.active()) {
+    const PictureFrame frame = pictureFrame(options.placement, rows, cols);
+    picture = {frame.rows, frame.cols};
+  }
+  ArrayFieldSource source(rows, cols, vectorPairs, texture, picture);
   Rendering result;
-  result.rows = rows;
-  result.cols = cols;
+  result.rows = static_cast<int>(picture.rows);
+  result.cols = static_cast<int>(picture.cols);
   const std::size_t cells = texture.size();
   result.channels = pixelChannels(options);
   result.intensity.resize(cells);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fastlic/grid/picture_frame.h"
 #include "fastlic/grid/reg_grid.h"
 #include "fastlic/input/field_source.h"
 #include "fastlic/lic/compute_lic.h"
@@ -13,6 +14,7 @@
 #include "fastlic/output/color_map.h"
 #include "fastlic/output/coloring.h"
 #include "fastlic/output/coloring_options.h"
+#include "fastlic/output/coordinate_options.h"
 #include "fastlic/output/picture_writer.h"
 
 namespace fastlic {
@@ -24,6 +26,14 @@ struct RenderOptions {
   LicParameters lic;
   /// How the picture is coloured from the intensities; the defaults are the magnitude colours.
   ColoringOptions coloring;
+  /// A field on its own coordinates, sampled onto the picture's own lattice before the pass; by
+  /// default none, and the field is the picture's grid. With coordinates the field's vectors are
+  /// (u, v), u along x and v along y; a mask of cells and a colour scalar may be on the field's
+  /// nodes, and the picture's own shape is the targets'.
+  CoordinateOptions placement;
+  /// The noise's grain, 1 to 64: each grain x grain block of pixels takes one value of the seed's
+  /// noise. A source with a texture rather than a seed takes only 1.
+  int grain = 1;
   /// How the LIC pass runs.
   LicOptions execution;
   /// Receives the input's warnings (each a line ending in a newline) once the field is read.
@@ -48,6 +58,11 @@ DataLimits fieldDataLimits(const RegGrid& grid, const RenderOptions& options);
 /// std::invalid_argument naming the option, as render would, and what sameField's load throws.
 void validateBeforePictures(const RenderOptions& options, GridShape shape,
                             FieldSource* sameField = nullptr);
+
+/// The picture's lattice for a fieldRows x fieldCols field with options' coordinates: the given
+/// shape and extent or the field's. Throws std::invalid_argument naming x, y, picture or extent
+/// when they cannot be used.
+PictureFrame pictureFrame(const CoordinateOptions& placement, int fieldRows, int fieldCols);
 
 /// Bytes per pixel of the pictures options give: 4 with alpha, 3 without.
 int pixelChannels(const RenderOptions& options);
@@ -74,11 +89,11 @@ struct RenderTargets {
   double* maxMagnitude = nullptr;
 };
 
-/// The one way a picture is made: validates options, loads the field from source, computes the
-/// LIC, colours every cell as options.coloring says (by default by its magnitude relative to the
-/// field's largest, or shared's, which the load raises) and hands the results to targets.
-/// Nothing is written before the pass is done.
-/// Throws std::invalid_argument for bad options or targets of the wrong size, InputError for
+/// The one way a picture is made: validates options, loads the field from source (and, with
+/// coordinates, samples it onto the picture's lattice), computes the LIC, colours every cell as
+/// options.coloring says (by default by its magnitude relative to the field's largest, or shared's,
+/// which the load raises) and hands the results to targets. Nothing is written before the pass is
+/// done. Throws std::invalid_argument for bad options or targets of the wrong size, InputError for
 /// inputs that cannot be used, WriteError when the picture cannot be written, and whatever the
 /// progress callback throws (the pass then stops). Calls on different sources may run on
 /// different threads at once when shared is null.
@@ -102,9 +117,9 @@ struct Rendering {
 };
 
 /// render on a rows x cols field given as row-major (x, y) pairs (x along the rows, as the first
-/// number of a pair in a vector file) and a row-major texture, with both results. Throws
-/// std::invalid_argument when the spans do not hold 2 * rows * cols and rows * cols values, and
-/// what render throws.
+/// number of a pair in a vector file), or (u, v) pairs with coordinates, and a row-major texture
+/// of the picture's shape, with both results. Throws std::invalid_argument when the spans do not
+/// hold 2 * rows * cols values and a value per pixel, and what render throws.
 Rendering render(int rows, int cols, std::span<const double> vectorPairs,
                  std::span<const int> texture, const RenderOptions& options = {});
 

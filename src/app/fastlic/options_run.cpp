@@ -16,6 +16,7 @@
 #include "app/fastlic/run_files.h"
 #include "app/fastlic/stack_run.h"
 #include "fastlic/input/coloring_files.h"
+#include "fastlic/input/coordinate_files.h"
 #include "fastlic/input/field_files.h"
 #include "fastlic/input/input_error.h"
 #include "fastlic/input/lic_files.h"
@@ -55,6 +56,11 @@ int run(const RunOptions& options) {
   }
 
   RenderOptions render = options.render;
+  if (!options.xFile.empty()) {
+    render.placement.coordinates =
+        readCoordinateFiles(options.xFile, options.yFile, source->shape(), "--x " + options.xFile,
+                            "--y " + options.yFile);
+  }
   if (const std::optional<int> status = readLicFiles(options, source->shape(), render.lic)) {
     return *status;
   }
@@ -70,8 +76,17 @@ int run(const RunOptions& options) {
   }
 
   render.warning = [](const std::string& warnings) { std::cerr << warnings; };
-  const GridShape shape = source->shape();
+  GridShape shape = source->shape();
   readColoringFiles(options, shape, render.coloring);
+  if (render.placement.active()) {
+    try {
+      const PictureFrame frame = pictureFrame(render.placement, static_cast<int>(shape.rows),
+                                              static_cast<int>(shape.cols));
+      shape = {frame.rows, frame.cols};
+    } catch (const std::invalid_argument& error) {
+      return reportUsageError("--" + std::string(error.what()));
+    }
+  }
   std::optional<ProgressBar> bar;
   if (wantsProgressBar(shape.rows, shape.cols)) {
     // Drawn from the pass's first report, so that the input's warnings come before it.

@@ -37,6 +37,8 @@ constexpr const char* kUsageLines =
     "               [--boundary-cols B] [--mask FILE|nan] [--headless]\n"
     "               [--iterations N] [--float-texture] [--uv]\n"
     "               [--preset fast] [--range movie|frame]\n"
+    "               [--x FILE --y FILE [--picture ROWSxCOLS] [--extent XLO,XHI,YLO,YHI]]\n"
+    "               [--grain G]\n"
     "               [--animate N [--ripple-period P]]\n"
     "       fastlic --isa list\n";
 
@@ -153,6 +155,23 @@ constexpr const char* kHelp =
     "C and Fortran order and either byte order are read. A text file with fewer values\n"
     "than cells gives a warning, and the remaining cells repeat its last values.\n"
     "\n"
+    "A field on its own coordinates (sampled onto the picture's own pixels first):\n"
+    "  --x FILE, --y FILE the nodes' coordinates, both or neither: decimal numbers or\n"
+    "                     a .npy array; 1-D (one x per column, one y per row) for a\n"
+    "                     rectilinear grid, or 2-D, shape (ROWS, COLS), for a\n"
+    "                     curvilinear one. Then a .npy field's [..., 0] is u (along\n"
+    "                     x) and [..., 1] is v (along y), and the picture's row 0 is\n"
+    "                     at the largest y. Pixels outside the grid, or whose quad\n"
+    "                     has a node without data, take the background colour; the\n"
+    "                     boundary is closed unless --boundary says otherwise\n"
+    "  --picture ROWSxCOLS\n"
+    "                     the picture's size in pixels (default: the field's)\n"
+    "  --extent XLO,XHI,YLO,YHI\n"
+    "                     the region the picture shows (default: the nodes' smallest\n"
+    "                     and largest x and y)\n"
+    "  --grain G          with --noise: each G x G block of pixels takes one noise\n"
+    "                     value, 1 to 64 (default 1), for coarser streaks\n"
+    "\n"
     "Moving streaks:\n"
     "  --animate N        N frames (2 to 1000) of a loop in which the noise flows\n"
     "                     along the streamlines, written to -o PATTERN (as for a\n"
@@ -219,6 +238,17 @@ std::string checkSize(const std::string& text) {
   if (!size) return "'" + text + "' is not ROWSxCOLS, such as 512x768";
   if (size->rows < 1 || size->cols < 1)
     return "'" + text + "': rows and columns must be at least 1";
+  return {};
+}
+
+// The picture's size: ROWSxCOLS, each at least 1, at most 2^31 pixels in all.
+std::string checkPicture(const std::string& text) {
+  const auto size = parseSize(text);
+  if (!size) return "'" + text + "' is not ROWSxCOLS, such as 1080x1920";
+  if (size->rows < 1 || size->cols < 1 || size->rows > kMostPicturePixels ||
+      size->cols > kMostPicturePixels || size->rows * size->cols > kMostPicturePixels) {
+    return "'" + text + "': a picture has 1 to 2^31 pixels, each side at least 1";
+  }
   return {};
 }
 
@@ -499,6 +529,20 @@ std::optional<double> decimalNumber(std::string_view text) {
   return value;
 }
 
+std::optional<Extent> parseExtent(std::string_view text) {
+  double values[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t comma = k < 3 ? text.find(',') : text.size();
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::optional<double> value = decimalNumber(text.substr(0, comma));
+    if (!value) return std::nullopt;
+    values[k] = *value;
+    text.remove_prefix(std::min(comma + 1, text.size()));
+    if (k == 3 && comma != text.size() && !text.empty()) return std::nullopt;
+  }
+  return Extent{values[0], values[1], values[2], values[3]};
+}
+
 std::optional<LicBoundary> boundaryNamed(std::string_view name) {
   if (name == "periodic") return LicBoundary::kPeriodic;
   if (name == "closed") return LicBoundary::kClosed;
@@ -696,6 +740,18 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
       ->check(CLI::IsMember({"movie", "frame"}));
   AnimationFlags animationFlags;
   addAnimationFlags(app, animationFlags);
+  std::string xFile;
+  std::string yFile;
+  std::string picture;
+  std::string extent;
+  std::string grain;
+  CLI::Option* xOption = app.add_option("--x", xFile)->type_name("FILE");
+  CLI::Option* yOption = app.add_option("--y", yFile)->type_name("FILE");
+  CLI::Option* pictureOption = app.add_option("--picture", picture)
+                                   ->type_name("ROWSxCOLS")
+                                   ->check(validator(checkPicture, "ROWSxCOLS"));
+  CLI::Option* extentOption = app.add_option("--extent", extent)->type_name("XLO,XHI,YLO,YHI");
+  app.add_option("--grain", grain)->type_name("G");
 
   try {
     app.parse(argc, argv);
@@ -773,10 +829,67 @@ std::optional<int> parseRunOptions(int argc, const char* const* argv, RunOptions
           applyAnimationFlags(animationFlags, app.count("--kernel") > 0, options)) {
     return reportUsageError(*wrong);
   }
+  if ((xOption->count() > 0) != (yOption->count() > 0)) {
+    return reportUsageError(xOption->count() > 0 ? "--x: needs --y too" : "--y: needs --x too");
+  }
+  if (xOption->count() == 0) {
+    for (const CLI::Option* option : {pictureOption, extentOption}) {
+      if (option->count() > 0) {
+        return reportUsageError(option->get_name() + ": places the field on its coordinates: " +
+                                "give --x FILE and --y FILE");
+      }
+    }
+  } else {
+    if (options.animateFrames > 0) {
+      return reportUsageError("--x: a field on its coordinates is not animated yet");
+    }
+    if (options.field.uvOrder) {
+      return reportUsageError(
+          "--uv: on coordinates the field is (u, v) already, u along x and v along y");
+    }
+    options.xFile = xFile;
+    options.yFile = yFile;
+    options.field.pictureTexture = true;
+    CoordinateOptions& placement = options.render.placement;
+    // A picture of a region has edges unless the user asks for wrap-around.
+    const bool rows = app.count("--boundary-rows") > 0 || app.count("--boundary") > 0;
+    const bool cols = app.count("--boundary-cols") > 0 || app.count("--boundary") > 0;
+    placement.rowBoundary = rows ? options.render.lic.rowBoundary : LicBoundary::kClosed;
+    placement.colBoundary = cols ? options.render.lic.colBoundary : LicBoundary::kClosed;
+    if (!picture.empty()) {
+      const SizeText parsed = *parseSize(picture);
+      placement.rows = static_cast<int>(parsed.rows);
+      placement.cols = static_cast<int>(parsed.cols);
+    }
+    if (!extent.empty()) {
+      const std::optional<Extent> parsed = parseExtent(extent);
+      if (!parsed) {
+        return reportUsageError("--extent: '" + extent +
+                                "' is not XLO,XHI,YLO,YHI, four decimal numbers");
+      }
+      placement.extent = parsed;
+      PictureFrame frame{1, 1, *parsed};
+      try {
+        validatePictureFrame(frame);
+      } catch (const std::invalid_argument& error) {
+        return reportUsageError("--" + std::string(error.what()));
+      }
+    }
+  }
+  if (!grain.empty()) {
+    const std::optional<int> parsed = wholeInt(grain);
+    if (!parsed) return reportUsageError("--grain: '" + grain + "' is not a whole number");
+    options.render.grain = *parsed;
+    if (!options.field.noiseSeed && options.render.grain != 1) {
+      return reportUsageError("--grain: a grain other than 1 needs --noise SEED, not --texture");
+    }
+  }
   try {
     validate(options.render);
   } catch (const std::invalid_argument& error) {
-    return reportUsageError(withColoringFlag(withTuningFlag(error.what())));
+    const std::string message = error.what();
+    if (message.rfind("grain", 0) == 0) return reportUsageError("--" + message);
+    return reportUsageError(withColoringFlag(withTuningFlag(message)));
   }
   return std::nullopt;
 }

@@ -44,6 +44,11 @@ struct RunOptions {
   bool frameRange = false;
   bool rangeGiven = false;
 
+  /// The nodes' coordinates (--x FILE, --y FILE), read once the field's shape is known; empty
+  /// for the index grid.
+  std::string xFile;
+  std::string yFile;
+
   /// Moving streaks (--animate N, --ripple-period P): 0 frames for a single picture.
   int animateFrames = 0;
   int ripplePeriod = kDefaultRipplePeriod;

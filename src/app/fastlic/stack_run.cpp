@@ -7,6 +7,7 @@
 
 #include "app/fastlic/frame_files.h"
 #include "app/fastlic/run_files.h"
+#include "fastlic/input/coordinate_files.h"
 #include "fastlic/input/field_stack.h"
 #include "fastlic/lic/animation.h"
 #include "fastlic/output/frame_pattern.h"
@@ -34,8 +35,16 @@ int runStack(const RunOptions& options) {
                             options.field.vectors + " is a stack of frames)");
   }
 
+  if (!options.xFile.empty() && !options.field.noiseSeed) {
+    return reportUsageError("--texture: a stack on its coordinates takes --noise SEED");
+  }
   FieldStack stack(options.field);
   RenderOptions render = options.render;
+  if (!options.xFile.empty()) {
+    render.placement.coordinates =
+        readCoordinateFiles(options.xFile, options.yFile, stack.shape(), "--x " + options.xFile,
+                            "--y " + options.yFile);
+  }
   // One colour scalar, colour map, kernel and mask for every frame.
   readColoringFiles(options, stack.shape(), render.coloring);
   if (const std::optional<int> status = readLicFiles(options, stack.shape(), render.lic)) {
@@ -47,7 +56,9 @@ int runStack(const RunOptions& options) {
   } catch (const std::invalid_argument& error) {
     return reportUsageError(withColoringFlag(error.what()));
   }
-  if (!options.frameRange) {
+  // On the field's own coordinates the colours come from the pixels' interpolated values, which
+  // only the render knows: each frame keeps its own range there.
+  if (!options.frameRange && !render.placement.active()) {
     // One range for the movie: the stack is read once more, a frame at a time, for its limits.
     DataLimits limits;
     for (long long k = 0; k < stack.frames(); ++k) {
