@@ -323,6 +323,8 @@ def _frame_limits(u, v, texture=None, *, seed=1, threads=None, isa="auto", half_
     """The colour limits (low, high) that one frame of render() takes from its data, NaN for
     none, read as render() reads the frame but without the LIC pass."""
     del threads, isa, range
+    # Only index-grid frames come here, where no boundary given means periodic.
+    boundary = "periodic" if boundary is None else boundary
     coloring = dict(_COLORING_DEFAULTS, **coloring)
     coloring["cmap"] = _colormap_points(coloring["cmap"])
     return _core.frame_limits(u, v, texture, seed=seed, half_length=half_length, centres=centres,
