@@ -446,6 +446,11 @@ TEST(ComputeLicThreadsTest, ASlowPassCanBeStoppedEarlyAtAnyShape) {
 // so the pass must look at the clock seed by seed there, not every few thousand cells. The stop
 // is asked for from another thread, as a signal arrives, once the pass is well under way.
 TEST(ComputeLicThreadsTest, AStopIsTakenWithinHalfASecondAtTheLongestReach) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
+  // The half second is the optimised build's promise; instrumented and unoptimised builds run the
+  // same checks several times slower.
+  GTEST_SKIP() << "timed for the optimised build only";
+#endif
   struct Case {
     const char* name;
     LicKernel kernel;
