@@ -169,7 +169,11 @@ void LatticeLocator::buildQuadIndex() {
         if (rect.empty() || br < rect.r0 / side || br > rect.r1 / side) continue;
         spans[count++] = {rect.c0 / side, rect.c1 / side};
       }
-      std::sort(spans, spans + count);
+      // At most three spans: sorted in place, as std::sort would, without the library call that
+      // GCC's bounds analysis misreads in the instrumented builds.
+      for (int a = 1; a < count; ++a) {
+        for (int b = a; b > 0 && spans[b] < spans[b - 1]; --b) std::swap(spans[b], spans[b - 1]);
+      }
       int next = 0;
       for (int k = 0; k < count; ++k) {
         for (int bc = std::max(next, spans[k].first); bc <= spans[k].second; ++bc) visit(br, bc);
